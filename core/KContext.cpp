@@ -1,0 +1,53 @@
+#include "core/KContext.h"
+
+#include <cstdio>
+#include <limits>
+
+#include "core/KGrammarNames.h"
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "Kivrel computes in 80-bit extended precision");
+
+namespace kv {
+
+TInterpreter::TInterpreter() : StartNodes(StartSymbolNames().size(), nullptr) {}
+
+void TInterpreter::Reset()
+{
+    Err = TErrorState();
+    LastParse = std::make_unique<TProcessRecord>();
+    ParseDepth = 0;
+}
+
+TMetaNode* TInterpreter::StartNode(const std::string& name) const
+{
+    const auto& names = StartSymbolNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return StartNodes[i];
+    return nullptr;
+}
+
+void TInterpreter::RegisterStartSymbols()
+{
+    const auto& names = StartSymbolNames();
+    for (size_t i = 0; i < names.size(); ++i) Registry.RegisterName(&StartNodes[i], names[i]);
+}
+
+TInterpreter& Kv()
+{
+    static TInterpreter ctx;
+    return ctx;
+}
+
+void TPlatform::ShowMessage(const std::string& text, const std::string& caption)
+{
+    std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
+}
+
+static TPlatform gDefaultPlatform;
+static TPlatform* gPlatform = &gDefaultPlatform;
+
+TPlatform& Platform() { return *gPlatform; }
+void SetPlatform(TPlatform* p) { gPlatform = p ? p : &gDefaultPlatform; }
+
+} // namespace kv

@@ -1,0 +1,57 @@
+#pragma once
+// The interpreter context: the one object that holds the global run-time
+// state. Reset() returns it to the state of a fresh application (the loaded
+// grammar stays); tests call it between cases.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/KErrors.h"
+#include "core/ParsMain.h"
+
+namespace kv {
+
+class TPlatform;
+
+struct TInterpreter {
+    TErrorState Err;
+    std::unique_ptr<TProcessRecord> LastParse = std::make_unique<TProcessRecord>();
+
+    // Grammar: the registry lives only during start-up; the graph for the
+    // whole run. StartNodes holds one variable per start symbol, in the order
+    // of StartSymbolNames().
+    TNameRegistry Registry;
+    std::unique_ptr<TGrammar> Grammar;
+    std::vector<TMetaNode*> StartNodes;
+
+    // Localized names of numbered grammar symbols (entry n for a node name "n").
+    std::vector<std::string> SymbolNames;
+    int UiLanguage = 0; // 0 English, 1 Russian, 2 German
+
+    int ParseDepth = 0;
+
+    TInterpreter();
+    // Clears the run-time state of an application: error state, parse record.
+    void Reset();
+    // The graph node bound to a start symbol, or nullptr.
+    TMetaNode* StartNode(const std::string& name) const;
+    // Registers every start symbol's variable in the registry.
+    void RegisterStartSymbols();
+};
+
+TInterpreter& Kv();
+
+// Services of the operating system that the core needs; the player installs
+// its Qt implementations, the default writes to standard error.
+class TPlatform {
+public:
+    virtual ~TPlatform() = default;
+    // A message box with single-byte text.
+    virtual void ShowMessage(const std::string& text, const std::string& caption);
+};
+
+TPlatform& Platform();
+// Installs p (not owned); nullptr restores the default.
+void SetPlatform(TPlatform* p);
+
+} // namespace kv

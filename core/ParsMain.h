@@ -1,0 +1,132 @@
+#pragma once
+// The syntax graph, the name registry, the loader of compiled grammar files
+// (Kivrel.syn) and the syntax-graph parser.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+class TNode;
+
+using TStringArr = std::vector<std::string>;
+// Program text is shared by every node built from it.
+using TSource = std::shared_ptr<const std::string>;
+inline TSource MakeSource(std::string text) { return std::make_shared<const std::string>(std::move(text)); }
+
+// The grammar parameter of an action node: an integer 0..255, or the node's
+// list of text lines (a keyword list).
+struct TGrammarParam {
+    int value = 0;
+    const TStringArr* lines = nullptr;
+    bool IsLines() const { return lines != nullptr; }
+    int LineCount() const { return lines ? static_cast<int>(lines->size()) : 0; }
+};
+
+// A grammar action: (text, position by reference, first child, child count,
+// grammar parameter) -> a new node, the child itself (filters), or nullptr
+// when this alternative does not match.
+using NodeFactory = TNode* (*)(const TSource& text, int& pos, TNode** children, int count,
+                               const TGrammarParam& param);
+
+// A node of the syntax graph. kind: 'm' empty (always matches), 'b' block
+// (walks the sub-graph at entry), 's' literal, 'f' action.
+struct TMetaNode {
+    char kind = 'm';
+    TMetaNode* next = nullptr;
+    TMetaNode* alt = nullptr;
+    std::string name;              // display name for expected items; may be empty
+    TMetaNode* entry = nullptr;    // 'b'
+    std::string literal;           // 's'
+    NodeFactory action = nullptr;  // 'f'
+    std::string actionName;        // 'f'
+    TGrammarParam param;           // 'f'
+    TStringArr lines;              // 'f': lines of a text parameter
+    std::vector<TMetaNode*> args;  // 'f': argument graph nodes
+
+    bool IsArgument(const TMetaNode* n) const;
+};
+
+// ---------------------------------------------------------------- registry
+
+struct TRegistryEntry {
+    enum Kind { StartSymbol, Action };
+    std::string name;
+    Kind kind;
+    TMetaNode** variable = nullptr; // StartSymbol: receives the bound graph node
+    NodeFactory action = nullptr;   // Action
+};
+
+// Names shared by grammar file and player. Entries are searched from the
+// first one; of two entries with one name the earlier wins. An entry is
+// typed: a start-symbol variable is never found as an action and vice versa.
+class TNameRegistry {
+public:
+    void RegisterName(TMetaNode** variable, const std::string& name);
+    void RegisterName(NodeFactory action, const std::string& name);
+    const TRegistryEntry* FindAction(const std::string& name) const;
+    const TRegistryEntry* FindStartSymbol(const std::string& name) const;
+    const TRegistryEntry* Find(const std::string& name) const;
+    void Clear() { entries_.clear(); }
+    size_t Count() const { return entries_.size(); }
+private:
+    std::vector<TRegistryEntry> entries_;
+};
+
+// ---------------------------------------------------------------- grammar
+
+// A loaded grammar: its strings and graph nodes, alive as long as anything
+// parses with it.
+struct TGrammar {
+    std::vector<std::string> strings;              // 1..N in file order (index 0 unused)
+    std::vector<std::unique_ptr<TMetaNode>> nodes; // 1..M (index 0 unused)
+};
+
+// Limits of the file format and of what the loader accepts.
+constexpr size_t kMaxGrammarFileSize = 64u << 20;
+
+// Loads a compiled grammar file. Returns 1 when the whole file was read and
+// every name resolved, -1 otherwise (message in LastParseRecord where there is
+// one). On success the grammar becomes the context's grammar and the bound
+// start symbols are stored into their registered variables.
+int LoadGrammar(const std::string& path);
+// The same from bytes already in memory (tests, and the file path above).
+int LoadGrammarBytes(const std::string& bytes);
+
+// ---------------------------------------------------------------- parser
+
+constexpr int kMaxFailed = 1000;
+constexpr int kMaxExpected = 1000;
+// Bound on nested blocks (and nested parses) so that deep text is a syntax
+// error instead of a stack overflow.
+constexpr int kMaxParseDepth = 3000;
+
+struct TProcessRecord {
+    std::vector<std::string> expected;  // built after a failed parse
+    std::vector<TMetaNode*> failed;     // size kMaxFailed; entries 1..count used (0-based storage)
+    int errorPos = -1;
+    std::string message;
+    std::vector<TNode*> created;        // top-level results of the parse
+    int count = 0;                      // failed count during the walk, expected count after
+    bool ownsCreated = false;           // true after a failed parse: the record frees them
+
+    TProcessRecord() : failed(kMaxFailed, nullptr) {}
+    ~TProcessRecord();
+    TProcessRecord(const TProcessRecord&) = delete;
+    TProcessRecord& operator=(const TProcessRecord&) = delete;
+    // Frees the nodes of a failed parse now.
+    void FreeCreated();
+};
+
+// Parses text from the graph node start, beginning at position pos (1-based).
+// On return pos is where the parse stopped. Returns the root or nullptr; the
+// parse record becomes LastParseRecord.
+TNode* ParseText(const TSource& text, int& pos, TMetaNode* start);
+TProcessRecord& LastParseRecord();
+
+// Skips blanks (codes 1..32) and "//" comments from pos; a comment ends at the
+// next CR or LF (which is then skipped as a blank) or at the end of the text.
+void SkipBlanks(const std::string& text, int& pos);
+
+} // namespace kv
