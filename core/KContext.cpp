@@ -17,6 +17,9 @@ void TInterpreter::Reset()
     Err = TErrorState();
     LastParse = std::make_unique<TProcessRecord>();
     ParseDepth = 0;
+    ComplexNameGuard = false;
+    PumpMessages = false;
+    InMessagePump = false;
 }
 
 TMetaNode* TInterpreter::StartNode(const std::string& name) const

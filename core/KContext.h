@@ -29,6 +29,12 @@ struct TInterpreter {
     int UiLanguage = 0; // 0 English, 1 Russian, 2 German
 
     int ParseDepth = 0;
+    // Set around the declaration of a complex variable: the name "i" is then refused.
+    bool ComplexNameGuard = false;
+    // Statement lists let the GUI process waiting messages between statements
+    // while PumpMessages is set; InMessagePump tells handlers that run then.
+    bool PumpMessages = false;
+    bool InMessagePump = false;
 
     TInterpreter();
     // Clears the run-time state of an application: error state, parse record.
@@ -48,6 +54,8 @@ public:
     virtual ~TPlatform() = default;
     // A message box with single-byte text.
     virtual void ShowMessage(const std::string& text, const std::string& caption);
+    // Lets the GUI process the window messages that are waiting.
+    virtual void ProcessMessages() {}
 };
 
 TPlatform& Platform();

@@ -85,8 +85,28 @@ void TSLeftConst::SetValue(const std::string& v)
 
 void TSequenceNode::Execute()
 {
-    for (TNode* c : children_)
-        if (c) c->Execute();
+    TInterpreter& kv = Kv();
+    for (TNode* c : children_) {
+        if (!c) continue;
+        c->Execute();
+        if (kv.Err.ErrorPos > 0) throw EKivrelError();
+        if (kv.PumpMessages) {
+            const bool saved = kv.InMessagePump;
+            kv.InMessagePump = true;
+            try {
+                Platform().ProcessMessages();
+            } catch (...) {
+                kv.InMessagePump = saved;
+                throw;
+            }
+            kv.InMessagePump = saved;
+            if (kv.Err.ErrorPos > 0) {
+                // Errors that handlers left behind are dropped; stop and quit end the list.
+                if (kv.Err.ErrorCode == kErrStop || kv.Err.ErrorCode > 254) throw EKivrelError();
+                kv.Err.ErrorPos = 0;
+            }
+        }
+    }
 }
 
 void TTabNode::FillTable(Tabl&) { throw EAbstractError(); }

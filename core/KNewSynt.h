@@ -1,0 +1,23 @@
+#pragma once
+// Start-up of the language: registration of the grammar's vocabulary and the
+// loading of the compiled grammar.
+#include <string>
+
+#include "core/ParsMain.h"
+
+namespace kv {
+
+// The routine registered under an action name, or nullptr for a name that is
+// not in the vocabulary. Actions of parts of the system that this build does
+// not have yet are stand-ins that fail the parse with "... is not available".
+NodeFactory ActionRoutine(const std::string& name);
+
+// Registers every start symbol and every grammar action, in the order of the
+// vocabulary (start symbols first).
+void RegisterGrammarNames();
+
+// Registers the names, loads grammarPath and empties the registry. Returns
+// false when the grammar cannot be used; the message box has been shown then.
+bool InitGrammar(const std::string& grammarPath);
+
+} // namespace kv
