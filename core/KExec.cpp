@@ -134,6 +134,13 @@ void AbortNestedParse(const std::string& text)
     throw EKivrelError("trans");
 }
 
+bool InSubprogramModule()
+{
+    // Modules of subprograms come with the subprograms; until then no module
+    // belongs to one.
+    return false;
+}
+
 std::string PendingErrorDetail()
 {
     const TErrorState& e = Kv().Err;

@@ -37,6 +37,10 @@ std::string* ParseStringTargetRef(const std::string& text);
 // parse's nodes, sets its error and raises EKivrelError("trans").
 [[noreturn]] void AbortNestedParse(const std::string& text);
 
+// True while the current module belongs to a subprogram (statements such
+// as define are refused there).
+bool InSubprogramModule();
+
 // The message of a pending error for a plain listing: the parse message for
 // syntax errors, else empty until the message catalogue knows the code.
 std::string PendingErrorDetail();

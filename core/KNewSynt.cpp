@@ -8,6 +8,7 @@
 #include "core/KContext.h"
 #include "core/KGrammarNames.h"
 #include "core/KNodes.h"
+#include "core/KNodes_Control.h"
 #include "core/KNodes_Expr.h"
 #include "core/KNodes_Literals.h"
 
@@ -71,6 +72,24 @@ const std::map<std::string, NodeFactory>& BuiltActions()
         {"FEqa", &FEqaAction},
         {"EqsIntNode", &EqsIntAction},
         {"SequenceNode", &SequenceAction},
+        // control flow
+        {"IfCmd", &IfCmdAction},
+        {"DoCmd", &DoCmdAction},
+        {"WhileCmd", &WhileCmdAction},
+        {"ForCmd", &ForCmdAction},
+        {"BreakCmd", &BreakCmdAction},
+        {"ContinueCmd", &ContinueCmdAction},
+        {"TryCmd", &TryCmdAction},
+        {"RaiseCmd", &RaiseCmdAction},
+        {"ActCmd", &ActCmdAction},
+        {"QuitCmd", &QuitCmdAction},
+        {"ProtectCmd", &ProtectCmdAction},
+        {"DefineCmd", &DefineCmdAction},
+        {"ProcessMsgCmd", &ProcessMsgCmdAction},
+        {"SleepCmd", &SleepCmdAction},
+        {"PositionFnc", &PositionFncAction},
+        {"ExceptionFnc", &ExceptionFncAction},
+        {"MessageFnc", &MessageFncAction},
     };
     return built;
 }
