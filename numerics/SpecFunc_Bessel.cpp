@@ -376,11 +376,20 @@ ScaledIK ComputeScaledIK(C u, long double nu) {
   const C ismu = 1.0L / (u * (ks1 + ratioMu * ks0));
   C isnu = ismu / il;
   for (int i = 0; i < rescaled; ++i) isnu /= kHuge;
+  // Forward recurrence of K, rescaled so that an overflow shows only at the end
+  // (as infinite parts, not as the NaNs of infinite differences).
+  int grown = 0;
   for (int i = 1; i <= nl; ++i) {
     const C kt = ((mu + i) * 2.0L) * xi * ks1 + ks0;
     ks0 = ks1;
     ks1 = kt;
+    if (std::abs(ks1) > kHuge) {
+      ks0 /= kHuge;
+      ks1 /= kHuge;
+      ++grown;
+    }
   }
+  for (int i = 0; i < grown; ++i) ks0 *= kHuge;
   r.is = isnu;
   r.ks = ks0;
   r.ok = true;
@@ -410,7 +419,8 @@ JYH FirstQuadrant(C z, long double nu) {
   JYH out;
   out.j = ph * r.is * std::exp(u);                                   // J = e^(i nu pi/2) I(-iz)
   out.h1 = C(0.0L, -2.0L / kPi) * std::conj(ph) * r.ks * std::exp(-u);  // 2/(pi i) e^(-i nu pi/2) K(-iz)
-  out.y = -kI * (out.h1 - out.j);
+  const C d = out.h1 - out.j;
+  out.y = C(d.imag(), -d.real());  // -i (H1 - J)
   out.h2 = 2.0L * out.j - out.h1;
   return out;
 }
