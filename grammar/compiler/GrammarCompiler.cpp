@@ -144,6 +144,7 @@ struct Expr {
 
 struct Rule {
     std::string name;
+    bool isInline = false; // expanded in place at each use; its labels belong to the user
     bool hasName = false;
     std::string display;
     Expr body;
@@ -179,10 +180,14 @@ public:
                 continue;
             }
             Rule r;
+            if (head.text == "inline" && t_.kind == Tok::Ident) {
+                r.isInline = true;
+                head = Take();
+            }
             r.name = head.text;
             r.line = head.line;
             r.col = head.col;
-            ParseDisplayName(r.hasName, r.display, false);
+            if (!r.isInline) ParseDisplayName(r.hasName, r.display, false);
             ExpectPunct("=");
             r.body = ParseAlt();
             ExpectPunct(";");
@@ -317,7 +322,10 @@ private:
         e.line = id.line;
         e.col = id.col;
         e.text = id.text;
-        if (!IsPunct("(")) {
+        // An action's "(" follows its name directly; "Rule (" is a rule
+        // followed by a group.
+        const bool adjacent = t_.line == id.line && t_.col == id.col + static_cast<int>(id.text.size());
+        if (!IsPunct("(") || !adjacent) {
             e.kind = Expr::Ref;
             return e;
         }
@@ -482,6 +490,19 @@ public:
                 Error(e.line, e.col, "undefined rule " + e.text);
                 return NewNode('m', cont, e);
             }
+            Rule& rule = rules_[it->second];
+            if (rule.isInline) {
+                rule.used = true;
+                if (!expanding_.insert(it->second).second) {
+                    Error(e.line, e.col, "inline rule " + e.text + " uses itself");
+                    return NewNode('m', cont, e);
+                }
+                if (!e.label.empty() || e.hasName)
+                    Error(e.line, e.col, "an inline rule takes no label or display name");
+                int first = Compile(rule.body, cont);
+                expanding_.erase(it->second);
+                return first;
+            }
             int n = NewNode('b', cont, e);
             nodes[n].rule = it->second;
             if (!e.hasName && rules_[it->second].hasName) nodes[n].name = rules_[it->second].display;
@@ -627,6 +648,7 @@ private:
     const std::string& file_;
     std::vector<std::string>& errors_;
     int scope_ = -1;
+    std::set<int> expanding_;
 };
 
 } // namespace
@@ -647,7 +669,8 @@ CompileResult CompileGrammar(const std::string& source, const std::string& fileN
 
     Builder b(rules, fileName, res.errors);
     // Rules are compiled first so that every reference can take its entry.
-    for (auto& r : rules) r.first = b.CompileBody(r.body);
+    for (auto& r : rules)
+        if (!r.isInline) r.first = b.CompileBody(r.body);
     std::vector<std::pair<std::string, int>> roots;
     std::set<std::string> bound;
     for (auto& bd : binds) {
@@ -685,7 +708,7 @@ CompileResult CompileGrammar(const std::string& source, const std::string& fileN
     std::sort(order.begin(), order.end());
     for (size_t i = 0; i < order.size(); ++i) index[order[i]] = static_cast<int>(i) + 1;
     for (const auto& r : rules)
-        if (r.first >= 0 && index[r.first] <= 0)
+        if ((r.isInline && !r.used) || (r.first >= 0 && index[r.first] <= 0))
             res.warnings.push_back(fileName + ":" + std::to_string(r.line) + ":" + std::to_string(r.col) +
                                    ": rule " + r.name + " is not reached from any start symbol");
     if (options.checkAlternatives) {

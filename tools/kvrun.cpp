@@ -1,0 +1,142 @@
+// kvrun: runs Kivrel program text without a window.
+//
+//   kvrun [--grammar FILE] [-d FILE]... [-e TEXT]... [-x EXPR]...
+//
+// Loads the grammar (Kivrel.syn beside kvrun unless --grammar names one),
+// then, in the order given, declares each -d file's text in the main module,
+// runs each -e text and evaluates each -x expression, printing its value. The
+// first error is printed as "error CODE at POSITION: MESSAGE" and ends kvrun
+// with status 1.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/KContext.h"
+#include "core/KExec.h"
+#include "core/KNewSynt.h"
+#include "core/Utils_str.h"
+
+using namespace kv;
+
+namespace {
+
+int Usage()
+{
+    std::cerr << "usage: kvrun [--grammar FILE] [-d FILE]... [-e TEXT]... [-x EXPR]...\n"
+                 "  -d FILE   declare the program text of FILE in the main module\n"
+                 "  -e TEXT   run the statements TEXT\n"
+                 "  -x EXPR   evaluate the expression EXPR and print its value\n";
+    return 2;
+}
+
+std::string ProgramDir()
+{
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string p(buf, static_cast<size_t>(n));
+    size_t slash = p.rfind('/');
+    return slash == std::string::npos ? "." : p.substr(0, slash);
+}
+
+bool IsUtf8(const std::string& s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = s[i];
+        int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (n < 0 || i + n >= s.size() + (n == 0 ? 1 : 0)) return false;
+        for (int k = 1; k <= n; ++k)
+            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+// Program text is single-byte; terminals and files speak UTF-8.
+CodePage Page() { return Kv().UiLanguage == 1 ? CodePage::Windows1251 : CodePage::Windows1252; }
+std::string FromOutside(const std::string& s) { return IsUtf8(s) ? Utf8ToAnsi(s, Page()) : s; }
+std::string ToOutside(const std::string& s) { return AnsiToUtf8(s, Page()); }
+
+int ReportError()
+{
+    const TErrorState& e = Kv().Err;
+    std::string message = ErrorMessageText(e.ErrorCode);
+    if (message.empty()) message = PendingErrorDetail();
+    std::cerr << "error " << e.ErrorCode << " at " << e.ErrorPos << ": " << ToOutside(message) << "\n";
+    return 1;
+}
+
+bool Evaluate(const std::string& text)
+{
+    TErrorState& e = Kv().Err;
+    long double v = EvaluateText(text);
+    if (e.ErrorPos <= 0) {
+        std::cout << ToOutside(NumberToText(v)) << "\n";
+        return true;
+    }
+    if (e.ErrorCode == kErrSyntax || e.ErrorCode == kErrLeftOver) {
+        // Not a number: perhaps a string expression.
+        std::unique_ptr<TNode> s = ParseStringExpression(text);
+        if (s && e.ErrorPos <= 0) {
+            try {
+                std::string out;
+                s->GetString(out);
+                std::cout << ToOutside(out) << "\n";
+                return true;
+            } catch (const EKivrelError&) {
+                return false;
+            }
+        }
+        EvaluateText(text); // report the numeric reading's error
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return Usage();
+    std::string grammar = ProgramDir() + "/Kivrel.syn";
+    std::vector<std::pair<std::string, std::string>> steps;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if ((a == "--grammar" || a == "-d" || a == "-e" || a == "-x") && i + 1 < args.size()) {
+            if (a == "--grammar") grammar = args[++i];
+            else steps.emplace_back(a, args[++i]);
+        } else {
+            return Usage();
+        }
+    }
+    if (!InitGrammar(grammar)) {
+        std::cerr << "kvrun: the grammar " << grammar << " cannot be used";
+        if (!LastParseRecord().message.empty()) std::cerr << ": " << LastParseRecord().message;
+        std::cerr << "\n";
+        return 1;
+    }
+    for (const auto& [kind, value] : steps) {
+        if (kind == "-d") {
+            std::ifstream f(value, std::ios::binary);
+            if (!f) {
+                std::cerr << "kvrun: cannot read " << value << "\n";
+                return 1;
+            }
+            std::ostringstream s;
+            s << f.rdbuf();
+            DeclareText(FromOutside(s.str()));
+            if (Kv().Err.ErrorPos > 0) return ReportError();
+        } else if (kind == "-e") {
+            if (!ExecuteText(FromOutside(value))) return ReportError();
+        } else if (!Evaluate(FromOutside(value))) {
+            return ReportError();
+        }
+    }
+    return 0;
+}
