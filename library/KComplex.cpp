@@ -136,6 +136,46 @@ TAsinParts AsinParts(long double x, long double y) {
   return p;
 }
 
+// Arg z = k pi/2 + delta with k in {-2, ..., 2} and |delta| <= pi/4, delta
+// computed to full relative precision (principal value, Arg of a negative
+// real is pi).
+void SplitArg(long double x, long double y, int &k, long double &delta) {
+  const long double ax = std::fabs(x), ay = std::fabs(y);
+  if (x >= ay) {
+    k = 0;
+    delta = y == 0.0L ? 0.0L : std::atan2(y, x);
+  } else if (y >= ax) {
+    k = 1;
+    delta = -std::atan2(x, y);
+  } else if (-y >= ax) {
+    k = -1;
+    delta = std::atan2(x, -y);
+  } else if (y >= 0.0L) {
+    k = 2;
+    delta = y == 0.0L ? 0.0L : -std::atan2(y, -x);
+  } else {
+    k = -2;
+    delta = std::atan2(-y, -x);
+  }
+}
+
+// sin(pi q) and cos(pi q) with the argument reduced exactly, so that they
+// are exactly 0 at the integers and half-integers.
+void SinCosPi(long double q, long double &s, long double &c) {
+  long double t = std::fmod(q, 2.0L);  // exact, in (-2, 2)
+  if (t > 1.0L) t -= 2.0L;
+  if (t <= -1.0L) t += 2.0L;
+  const long double n = std::nearbyint(2.0L * t);  // -2 .. 2
+  const long double f = t - 0.5L * n;               // exact, |f| <= 1/4
+  const long double sf = std::sin(kPi * f), cf = std::cos(kPi * f);
+  switch ((static_cast<int>(n) + 4) % 4) {
+    case 0: s = sf; c = cf; break;
+    case 1: s = cf; c = -sf; break;
+    case 2: s = -sf; c = -cf; break;
+    default: s = -cf; c = sf; break;
+  }
+}
+
 // Sign of the imaginary part of arcsin: that of y; on the real axis the
 // cut x > 1 takes the value from below.
 long double AsinImagSign(long double x, long double y) {
@@ -235,9 +275,16 @@ TComplexRec ComplexPowerReal(const TComplexRec &z, long double r) {
   const long double lnAbs = LnAbs(z.Re, z.Im);
   const long double b = std::fabs(lnAbs) < 1.0L ? std::exp(r * lnAbs)
                                                 : std::pow(std::hypot(z.Re, z.Im), r);
-  const long double u = r * ArcTan2(z.Im, z.Re);
-  if (u == 0.0L) return {b, 0.0L};
-  return {b * std::cos(u), b * std::sin(u)};
+  // The angle r Arg z = (r k/2) pi + r delta: the multiple of pi/2 is turned
+  // exactly, so parts that vanish or nearly vanish keep their precision.
+  int k;
+  long double delta;
+  SplitArg(z.Re, z.Im, k, delta);
+  if (k == 0 && delta == 0.0L) return {b, 0.0L};
+  long double sq, cq;
+  SinCosPi(0.5L * (r * static_cast<long double>(k)), sq, cq);
+  const long double sd = std::sin(r * delta), cd = std::cos(r * delta);
+  return {b * (cq * cd - sq * sd), b * (sq * cd + cq * sd)};
 }
 
 TComplexRec ComplexLn(const TComplexRec &z) {

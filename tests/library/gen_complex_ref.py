@@ -4,7 +4,8 @@
 Run once with Debian's /usr/bin/python3 (mpmath); the output is committed.
 Arguments are rounded to 64-bit significands first and written as hex
 literals, so the C++ side sees exactly the numbers mpmath worked with.
-Results are computed with 40 decimal digits and written with 25.
+Results are computed with 40 decimal digits (1000 for the arc tangent, whose
+mpmath formula cancels far from the origin) and written with 25.
 """
 import os
 import mpmath as mp
@@ -51,8 +52,8 @@ TRIG = [(0.5, 0.25), (-0.5, 0.25), (2, 3), (-2, -3), (1e-10, 1e-10), (0, 1e-10),
 
 FUNCS = {
     "sqrt": (mp.sqrt, GENERAL + [(1e-20, 1), (-1e-20, 1), ("1e-4000", "1e-4000"),
-                                 ("1e4000", "1e4000"), ("-1e4000", "1e-4000"), (4, 0), (-4, 0)]),
-    "ln": (mp.log, GENERAL + [(-1, 0), (0, -1), ("1e-4000", 1), ("1e4000", "-1e4000")]),
+                                 ("1e4000", "1e4000"), ("-1e4000", "1e3000"), (4, 0), (-4, 0)]),
+    "ln": (mp.log, GENERAL + [(-1, 0), (0, -1), ("1e-2000", 1), ("1e4000", "-1e4000")]),
     "log10": (mp.log10, [(2, 3), (-1, 0), (1, 1e-10), (1e-3, -7)]),
     "log2": (lambda z: mp.log(z, 2), [(2, 3), (-1, 0), (1, 1e-10), (8, 0)]),
     "exp": (mp.exp, [(1, 2), (-1, 1e-10), (100, 3), (0, 1e-10), (1e-10, 0),
@@ -87,7 +88,9 @@ def main():
     for name, (fn, pts) in FUNCS.items():
         out.append("static const CRef kRef_%s[] = {" % name)
         for x, y in pts:
-            w = fn(cpx(x, y))
+            # mpmath's arc tangent cancels far from the origin: more digits.
+            with mp.workdps(1000 if name == "atan" else 40):
+                w = fn(cpx(x, y))
             w = mp.mpc(w)
             out.append("    {%s, %s, %s, %s}," % (hexlit(x), hexlit(y), declit(w.real),
                                                  declit(w.imag)))
