@@ -18,7 +18,7 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 
 // Stand-in for an infinite result of the gamma family (log-gamma at 0 and
 // below, K(1)).
-inline constexpr long double SpecInfinity = 1e4000L;
+inline constexpr long double SpecialFnInfinity = 1e4000L;
 // The factorial and the double factorial of a negative number.
 inline constexpr long double FactorialOfNegative = 1.1e300L;
 // erfcx of a negative argument whose value overflows (x below about -106.56).
@@ -42,7 +42,7 @@ long double FactorialReal(long double x);
 // x!! as the product x (x-2) (x-4) ... of the factors greater than 1; 1 for
 // 0 <= x <= 1; FactorialOfNegative for x < 0.
 long double DoubleFactorialReal(long double x);
-// ln Gamma(x) for x > 0; SpecInfinity for x <= 0.
+// ln Gamma(x) for x > 0; SpecialFnInfinity for x <= 0.
 long double LnGammaReal(long double x);
 // kind ErfKind, ErfcKind or ErfcxKind (another kind raises invalid, NaN).
 long double ErrorFunction(int kind, long double x);
@@ -56,7 +56,7 @@ long double ErfFinish(int kind, long double r, long double x);
 // and gives NaN.
 long double JacobiElliptic(int kind, long double u, long double m);
 // Complete elliptic integrals of the first and second kind, parameter m <= 1
-// (m > 1 raises invalid). EllipticK(1) = SpecInfinity, EllipticE(1) = 1.
+// (m > 1 raises invalid). EllipticK(1) = SpecialFnInfinity, EllipticE(1) = 1.
 long double EllipticK(long double m);
 long double EllipticE(long double m);
 // 1 / cosh x, without overflow for large |x|.

@@ -106,7 +106,7 @@ long double JacobiElliptic(int kind, long double u, long double m) {
 
 long double EllipticK(long double m) {
   if (std::isnan(m)) return m;
-  if (m == 1.0L) return SpecInfinity;
+  if (m == 1.0L) return SpecialFnInfinity;
   if (m > 1.0L) return RaiseInvalid();
   long double a = 1.0L, b = std::sqrt(1.0L - m);
   for (int n = 0; n < kMaxAgmSteps; ++n) {

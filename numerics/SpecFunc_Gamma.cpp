@@ -243,7 +243,7 @@ long double DoubleFactorialReal(long double x) {
 
 long double LnGammaReal(long double x) {
   if (std::isnan(x)) return x;
-  if (x <= 0.0L) return SpecInfinity;
+  if (x <= 0.0L) return SpecialFnInfinity;
   if (std::isinf(x)) return x;
   if (x < 0.5L) return -std::log(x) - std::log1p(RecipGammaOnePlusMinusOne(x));
   if (x <= 1.5L) return -std::log1p(RecipGammaOnePlusMinusOne(x - 1.0L));

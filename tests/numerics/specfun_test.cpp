@@ -112,7 +112,7 @@ TEST(LnGammaTest, MatchesReference) {
 TEST(LnGammaTest, ZerosAndSentinel) {
   EXPECT_EQ(LnGammaReal(1.0L), 0.0L);
   EXPECT_EQ(LnGammaReal(2.0L), 0.0L);
-  for (long double x : {0.0L, -5.0L, -0.5L, -kInf}) EXPECT_EQ(LnGammaReal(x), SpecInfinity);
+  for (long double x : {0.0L, -5.0L, -0.5L, -kInf}) EXPECT_EQ(LnGammaReal(x), SpecialFnInfinity);
   EXPECT_TRUE(RaisesFault(LnGammaReal, 1.1e4928L, FE_OVERFLOW));
 }
 
@@ -259,7 +259,7 @@ TEST(EllipticTest, LimitsAndIdentities) {
   }
   EXPECT_EQ(EllipticK(0.0L), kPi / 2.0L);
   EXPECT_EQ(EllipticE(0.0L), kPi / 2.0L);
-  EXPECT_EQ(EllipticK(1.0L), SpecInfinity);
+  EXPECT_EQ(EllipticK(1.0L), SpecialFnInfinity);
   EXPECT_EQ(EllipticE(1.0L), 1.0L);
   EXPECT_EQ(SechReal(0.0L), 1.0L);
   EXPECT_FALSE(RaisesFault(SechReal, 20000.0L, kFaults));
