@@ -92,10 +92,6 @@ void SetExpectedWords(const std::vector<std::string>& words);
 // True while an error or status is pending.
 bool ErrorPending();
 
-// The message of an error code in the current UI language (empty for codes
-// without one).
-std::string ErrorMessageText(int code);
-
 // Sets InVarDefinition for its lifetime and restores the previous value,
 // also when an exception passes.
 class TVarDefinitionScope {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/KContext.h"
+#include "core/KErrorMsg.h"
 #include "core/KExec.h"
 #include "core/KForms.h"
 
@@ -286,7 +287,7 @@ long double TPositionNode::GetNumber() { return Kv().Err.CaughtErrorPos; }
 
 long double TExceptionNode::GetNumber() { return Kv().Err.CaughtErrorCode; }
 
-void TMessageNode::GetString(std::string& out) { out = ErrorMessageText(Kv().Err.CaughtErrorCode); }
+void TMessageNode::GetString(std::string& out) { out = ErrorMessage(Kv().Err.CaughtErrorCode); }
 
 // ---- actions
 

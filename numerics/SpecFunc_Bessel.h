@@ -13,14 +13,7 @@
 // the sign of the limit from the right.
 #pragma once
 
-#ifndef KV_TCOMPLEXREC_DEFINED
-#define KV_TCOMPLEXREC_DEFINED
-// A complex number as two 80-bit reals, the real part first (20 bytes in all).
-struct TComplexRec {
-  long double Re;
-  long double Im;
-};
-#endif
+#include "library/KComplex.h"
 
 // The value returned at the poles at argument 0.
 inline constexpr long double kBesselPoleSentinel = 1e4000L;

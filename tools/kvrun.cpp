@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/KContext.h"
+#include "core/KErrorMsg.h"
 #include "core/KExec.h"
 #include "core/KNewSynt.h"
 #include "core/Utils_str.h"
@@ -66,7 +67,7 @@ std::string ToOutside(const std::string& s) { return AnsiToUtf8(s, Page()); }
 int ReportError()
 {
     const TErrorState& e = Kv().Err;
-    std::string message = ErrorMessageText(e.ErrorCode);
+    std::string message = ErrorMessage(e.ErrorCode);
     if (message.empty()) message = PendingErrorDetail();
     std::cerr << "error " << e.ErrorCode << " at " << e.ErrorPos << ": " << ToOutside(message) << "\n";
     return 1;

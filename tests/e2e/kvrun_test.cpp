@@ -47,13 +47,13 @@ TEST(Kvrun, ArithmeticAndPrecedence)
 TEST(Kvrun, ArithmeticFaults)
 {
     Check({
-        {{"-x", "1/0"}, "", "error 16 at 2: \n", 1},
-        {{"-x", "0/0"}, "", "error 16 at 2: \n", 1},
-        {{"-x", "(-8)^(1/3)"}, "", "error 88 at 8: \n", 1},
-        {{"-x", "1e4000*1e4000"}, "", "error 89 at 8: \n", 1},
-        {{"-x", "1e4000+1e4932*10"}, "", "error 89 at 15: \n", 1},
+        {{"-x", "1/0"}, "", "error 16 at 2: Dividing by zero\n", 1},
+        {{"-x", "0/0"}, "", "error 16 at 2: Dividing by zero\n", 1},
+        {{"-x", "(-8)^(1/3)"}, "", "error 88 at 8: Invalid floating point operation\n", 1},
+        {{"-x", "1e4000*1e4000"}, "", "error 89 at 8: Floating point overflow\n", 1},
+        {{"-x", "1e4000+1e4932*10"}, "", "error 89 at 15: Floating point overflow\n", 1},
         // A fault in an operand is reported by the operation around it.
-        {{"-x", "1 + 1/0"}, "", "error 16 at 6: \n", 1},
+        {{"-x", "1 + 1/0"}, "", "error 16 at 6: Dividing by zero\n", 1},
     });
 }
 
@@ -62,18 +62,18 @@ TEST(Kvrun, SyntaxErrors)
     Check({
         {{"-x", "1+"}, "",
          "error 1 at 3: Invalid symbol; expected \"-\", number, \"(\", \"errorPosition\", \"errorCode\", name\n", 1},
-        {{"-x", "2 3"}, "", "error 2 at 3: \n", 1},
+        {{"-x", "2 3"}, "", "error 2 at 3: Invalid symbol\n", 1},
         // A lexer's own error stands in statements; an expression evaluation
         // reports the text that it left over instead.
         {{"-e", "sleep(0(40)1)"}, "", "error 107 at 7: Error: Base out of range\n", 1},
-        {{"-x", "0(40)1"}, "", "error 2 at 1: \n", 1},
-        {{"-e", "sleep(#fg)"}, "", "error 2 at 9: \n", 1},
+        {{"-x", "0(40)1"}, "", "error 2 at 1: Invalid symbol\n", 1},
+        {{"-e", "sleep(#fg)"}, "", "error 2 at 9: Invalid symbol\n", 1},
         {{"-e", "if 1 < 2 then 5 _if"}, "",
          "error 1 at 15: Invalid symbol; expected \"if\", \"while\", \"do\", \"for\", \"try\", \"break\", "
          "\"continue\", \"raise\", \"act\", \"define\", \"quit\", \"protect\", \"processMessages\", \"sleep\", "
          "name, \";\", \"elseif\", \"else\", \"_if\"\n",
          1},
-        {{"-e", "if 1 < 2 then _if; do _do _do"}, "", "error 2 at 27: \n", 1},
+        {{"-e", "if 1 < 2 then _if _if"}, "", "error 2 at 19: Invalid symbol\n", 1},
     });
 }
 
@@ -84,10 +84,10 @@ TEST(Kvrun, Strings)
         {{"-x", "'hello'[2..4]"}, "ell\n", "", 0},
         {{"-x", "'hello'[5]"}, "o\n", "", 0},
         {{"-x", "'say \"hi\"'"}, "say \"hi\"\n", "", 0},
-        {{"-x", "'hello'[0]"}, "", "error 18 at 10: \n", 1},
-        {{"-x", "'hello'[4..2]"}, "", "error 18 at 13: \n", 1},
-        {{"-x", "''[1]"}, "", "error 18 at 5: \n", 1},
-        {{"-e", "act('unclosed)"}, "", "error 112 at 5: \n", 1},
+        {{"-x", "'hello'[0]"}, "", "error 18 at 10: Parameter must be in [ 1 .. 5 ], but is equal to 0\n", 1},
+        {{"-x", "'hello'[4..2]"}, "", "error 18 at 13: Parameter must be in [ 4 .. 5 ], but is equal to 2\n", 1},
+        {{"-x", "''[1]"}, "", "error 18 at 5: Parameter must be in [ 1 .. 0 ], but is equal to 1\n", 1},
+        {{"-e", "act('unclosed)"}, "", "error 112 at 5: Unclosed string\n", 1},
     });
 }
 
@@ -95,21 +95,21 @@ TEST(Kvrun, ConditionsAndControlFlow)
 {
     Check({
         {{"-e", "if {1 < 2} and {'a' < 'b'} then quit _if; raise('not reached')"}, "", "", 0},
-        {{"-e", "if 'ab' < 'abc' then raise('yes') _if"}, "", "error 152 at 34: \n", 1},
-        {{"-e", "if 'a' < 'B' then raise('yes') else raise('no') _if"}, "", "error 152 at 48: \n", 1},
+        {{"-e", "if 'ab' < 'abc' then raise('yes') _if"}, "", "error 152 at 34: yes\n", 1},
+        {{"-e", "if 'a' < 'B' then raise('yes') else raise('no') _if"}, "", "error 152 at 48: no\n", 1},
         {{"-e", "if 2 in [1..2) then raise('in') elseif 2 in (1, 2, 3) then raise('listed') _if"}, "",
-         "error 152 at 75: \n", 1},
+         "error 152 at 75: listed\n", 1},
         {{"-e", "if not {1 = 1} or {1 <> 1} then raise('x') _if"}, "", "", 0},
         {{"-e", "if 'b' in ('a', 'b') xor 1 > 2 then quit _if; raise('no')"}, "", "", 0},
         {{"-e", "do break _do; while 1 < 2 do break _while"}, "", "", 0},
-        {{"-e", "break"}, "", "error 11 at 1: \n", 1},
-        {{"-e", "continue"}, "", "error 136 at 1: \n", 1},
-        {{"-e", "try raise('boom') onException raise _try"}, "", "error 152 at 18: \n", 1},
+        {{"-e", "break"}, "", "error 11 at 1: Break error: Cycle not found.\n", 1},
+        {{"-e", "continue"}, "", "error 136 at 1: Continue error: Cycle not found.\n", 1},
+        {{"-e", "try raise('boom') onException raise _try"}, "", "error 152 at 18: boom\n", 1},
         {{"-e", "try raise('boom') _try; try sleep(1/0) _try"}, "", "", 0},
         {{"-e", "try quit onException raise('caught') _try"}, "", "", 0},
-        {{"-e", "try break onException raise('caught') _try"}, "", "error 11 at 1: \n", 1},
-        {{"-e", "raise"}, "", "error 137 at 5: \n", 1},
-        {{"-e", "act('raise(\"inner\")')"}, "", "error 152 at 13: \n", 1},
+        {{"-e", "try break onException raise('caught') _try"}, "", "error 11 at 1: Break error: Cycle not found.\n", 1},
+        {{"-e", "raise"}, "", "error 137 at 5: Impossible use \"raise\"\n", 1},
+        {{"-e", "act('raise(\"inner\")')"}, "", "error 152 at 14: inner\n", 1},
         {{"-e", "sleep(-5); sleep(1)"}, "", "", 0},
         {{"-e", "quit; raise('after quit')"}, "", "", 0},
         {{"-e", "protect processMessages _protect"}, "", "", 0},
@@ -119,9 +119,9 @@ TEST(Kvrun, ConditionsAndControlFlow)
 TEST(Kvrun, CaughtErrorFunctions)
 {
     Check({
-        {{"-e", "try 1/0 onException raise('code ' + 'x') _try"}, "", "error 152 at 31: \n", 1},
-        {{"-e", "try 1/0 onException if errorCode() = 16 then quit _if _try; raise('no')"}, "", "", 0},
-        {{"-e", "try 1 + 1/0 onException if errorPosition() = 8 then quit _if _try; raise('no')"}, "", "",
+        {{"-e", "try sleep(1/0) onException raise('code ' + 'x') _try"}, "", "error 152 at 48: code x\n", 1},
+        {{"-e", "try sleep(1/0) onException if errorCode() = 16 then quit _if _try; raise('no')"}, "", "", 0},
+        {{"-e", "try sleep(1 + 1/0) onException if errorPosition() = 16 then quit _if _try; raise('no')"}, "", "",
          0},
     });
 }
