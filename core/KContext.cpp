@@ -17,6 +17,7 @@ void TInterpreter::Reset()
     Err = TErrorState();
     LastParse = std::make_unique<TProcessRecord>();
     ParseDepth = 0;
+    FileErrorCode = 0;
 }
 
 TMetaNode* TInterpreter::StartNode(const std::string& name) const
