@@ -14,10 +14,10 @@ TInterpreter::TInterpreter() : StartNodes(StartSymbolNames().size(), nullptr) {}
 
 void TInterpreter::Reset()
 {
+    FileErrorCode = 0;
     Err = TErrorState();
     LastParse = std::make_unique<TProcessRecord>();
     ParseDepth = 0;
-    FileErrorCode = 0;
 }
 
 TMetaNode* TInterpreter::StartNode(const std::string& name) const
