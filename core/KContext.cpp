@@ -14,6 +14,7 @@ TInterpreter::TInterpreter() : StartNodes(StartSymbolNames().size(), nullptr) {}
 
 void TInterpreter::Reset()
 {
+    FileErrorCode = 0;
     Err = TErrorState();
     LastParse = std::make_unique<TProcessRecord>();
     ParseDepth = 0;

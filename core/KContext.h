@@ -24,6 +24,19 @@ struct TInterpreter {
     std::unique_ptr<TGrammar> Grammar;
     std::vector<TMetaNode*> StartNodes;
 
+    // ---- Files, folders, screen and UI language (core/Utils_file.h,
+    // shell/texts/KLanguage.h). Folders are program strings and end with a
+    // separator once set.
+    std::string ApplicationDir;  // folder of the running application: base of relative names
+    std::string CurrentFolder;   // start folder of file dialogs, the program's current folder
+    std::string ProgramDir;      // when not empty, taken as ExeDir() (tests, relocated installs)
+    int FileErrorCode = 0;       // 92, 41 or 128 after a failed ReadFileShared/ReadDataFile
+    int ScreenWidth = 1024;      // screen size in pixels for the virtual screen of user forms
+    int ScreenHeight = 768;
+    int UiCharset = 238;         // font character set of the loaded UI texts
+    int UiTextLanguage = 0;      // language of the loaded UI texts (LoadLanguageStrings)
+    // ---- end of files, folders, screen and UI language
+
     // Localized names of numbered grammar symbols (entry n for a node name "n").
     std::vector<std::string> SymbolNames;
     int UiLanguage = 0; // 0 English, 1 Russian, 2 German

@@ -26,3 +26,14 @@ public:
 };
 
 } // namespace kv
+
+namespace kv {
+
+// A file or folder operation of the platform that failed ("Input error",
+// "File not found: <name>" ...).
+class EInOutError : public std::runtime_error {
+public:
+    explicit EInOutError(const std::string& msg) : std::runtime_error(msg) {}
+};
+
+} // namespace kv
