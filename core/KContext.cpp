@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/KGrammarNames.h"
+#include "core/KModule.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64,
               "Kivrel computes in 80-bit extended precision");
@@ -12,11 +13,16 @@ namespace kv {
 
 TInterpreter::TInterpreter() : StartNodes(StartSymbolNames().size(), nullptr) {}
 
+TInterpreter::~TInterpreter() { ReleaseProject(); }
+
 void TInterpreter::Reset()
 {
     Err = TErrorState();
     LastParse = std::make_unique<TProcessRecord>();
     ParseDepth = 0;
+    LoadBuf.Clear();
+    OuterModule = nullptr;
+    CurrentModule = MainModl();
 }
 
 TMetaNode* TInterpreter::StartNode(const std::string& name) const
@@ -36,6 +42,12 @@ void TInterpreter::RegisterStartSymbols()
 TInterpreter& Kv()
 {
     static TInterpreter ctx;
+    // Unit initialisation of the project, once, at the first use. The flag is
+    // set first so that the creation itself may call Kv().
+    if (!ctx.ProjectStarted) {
+        ctx.ProjectStarted = true;
+        CreateProject();
+    }
     return ctx;
 }
 
