@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/KGrammarNames.h"
+#include "core/KModule.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64,
               "Kivrel computes in 80-bit extended precision");
@@ -11,6 +12,8 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 namespace kv {
 
 TInterpreter::TInterpreter() : StartNodes(StartSymbolNames().size(), nullptr) {}
+
+TInterpreter::~TInterpreter() { ReleaseProject(); }
 
 void TInterpreter::Reset()
 {
@@ -21,6 +24,9 @@ void TInterpreter::Reset()
     ComplexNameGuard = false;
     PumpMessages = false;
     InMessagePump = false;
+    LoadBuf.Clear();
+    OuterModule = nullptr;
+    CurrentModule = MainModl();
 }
 
 TMetaNode* TInterpreter::StartNode(const std::string& name) const
@@ -40,6 +46,12 @@ void TInterpreter::RegisterStartSymbols()
 TInterpreter& Kv()
 {
     static TInterpreter ctx;
+    // Unit initialisation of the project, once, at the first use. The flag is
+    // set first so that the creation itself may call Kv().
+    if (!ctx.ProjectStarted) {
+        ctx.ProjectStarted = true;
+        CreateProject();
+    }
     return ctx;
 }
 

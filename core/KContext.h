@@ -7,11 +7,17 @@
 #include <vector>
 
 #include "core/KErrors.h"
+#include "core/KStream.h"
 #include "core/ParsMain.h"
 
 namespace kv {
 
 class TPlatform;
+class TKivrList;
+class ProjectModule;
+class Modl;
+class Enum;
+class EnumItm;
 
 struct TInterpreter {
     TErrorState Err;
@@ -49,8 +55,26 @@ struct TInterpreter {
     bool PumpMessages = false;
     bool InMessagePump = false;
 
+    // ---- modules and the project (owned through CreateProject/ReleaseProject)
+    TKivrList* ModuleList = nullptr;      // the project list "modules"
+    ProjectModule* MainModule = nullptr;  // its first member "main"
+    Modl* CurrentModule = nullptr;        // where names are declared and looked up
+    Modl* OuterModule = nullptr;          // current before a module block
+    Modl* SystemModule = nullptr;         // "$"
+    Enum* BooleanType = nullptr;
+    EnumItm* TrueItem = nullptr;
+    EnumItm* FalseItem = nullptr;
+    Enum* GridModeType = nullptr;
+    Enum* FontScriptType = nullptr;
+    TLoadBuffer LoadBuf;                  // the stream of the file being loaded
+    bool ProjectStarted = false;
+    // ---- end of modules and the project
+
     TInterpreter();
-    // Clears the run-time state of an application: error state, parse record.
+    ~TInterpreter();
+    // Clears the run-time state of an application: error state, parse record,
+    // load buffer; the main module becomes current. The project itself is
+    // cleared separately (RecreateProject, and the application loader's own).
     void Reset();
     // The graph node bound to a start symbol, or nullptr.
     TMetaNode* StartNode(const std::string& name) const;

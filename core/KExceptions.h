@@ -33,6 +33,7 @@ namespace kv {
 // "File not found: <name>" ...).
 class EInOutError : public std::runtime_error {
 public:
+    EInOutError() : std::runtime_error(std::string()) {}
     explicit EInOutError(const std::string& msg) : std::runtime_error(msg) {}
 };
 

@@ -33,10 +33,7 @@
 static_assert(std::numeric_limits<long double>::digits == 64,
               "Kivrel needs the 80-bit extended long double");
 
-struct TComplexRec {
-  long double Re;
-  long double Im;
-};
+#include "core/KComplexRec.h"
 
 // The mark of a failed complex division: 1.1e309 in both parts.
 inline constexpr long double ComplexDivFailed = 1.1e309L;

@@ -1,0 +1,63 @@
+#pragma once
+// Enumeration types and their items: the core that the system module's
+// built-in enumerations need. An item is a module object of its own and may
+// belong to several types at once; a type refers to its items.
+//
+// Not here yet: re-binding of items on activation and deactivation, the
+// stream record 'u', enumeration and boolean variables and their nodes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/KModule.h"
+
+namespace kv {
+
+class Enum;
+
+class EnumItm : public TModlObj {
+public:
+    explicit EnumItm(Modl* owner = nullptr);
+    ~EnumItm() override;
+    // A copy with the same name and no types.
+    TModlObj* Clone(Modl* owner) const override;
+    void AddType(Enum* type, int32_t index);
+    void RemoveType(const Enum* type);
+    // The item's index in type (0-based), -1 when it does not belong to it.
+    int32_t IndexIn(const Enum* type) const;
+    int32_t TypeCount() const { return static_cast<int32_t>(types_.size()); }
+
+private:
+    std::vector<Enum*> types_;
+    std::vector<int32_t> indices_;
+};
+
+class Enum : public TModlObj {
+public:
+    // No items; the item module is the owner.
+    explicit Enum(Modl* owner = nullptr);
+    // Drops all its items.
+    ~Enum() override;
+    // exact Enum: takes the source's items.
+    void Assign(const TModlObj& src) override;
+    TModlObj* Clone(Modl* owner) const override;
+    // name + "=(" + the item names joined by "," + ")".
+    void GetText(std::string& out) const override;
+    // The items for these names in order: an item of that name in the system
+    // module, else in the item module, else a new item created there.
+    void SetItems(const std::vector<std::string>& names);
+
+    int32_t ItemCount() const { return static_cast<int32_t>(items_.size()); }
+    // Item k (0-based), nullptr outside.
+    EnumItm* Item(int32_t k) const;
+    EnumItm* ItemByName(const std::string& name) const;
+    Modl* ItemModule() const { return itemModule_; }
+
+private:
+    friend class EnumItm;
+    void DropItems();
+    std::vector<EnumItm*> items_;
+    Modl* itemModule_;
+};
+
+} // namespace kv
