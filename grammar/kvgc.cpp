@@ -38,7 +38,7 @@ bool WriteFile(const std::string& path, const std::string& bytes)
 
 int Usage()
 {
-    std::cerr << "usage: kvgc SOURCE.kvg -o OUT.syn [--no-name-check]\n"
+    std::cerr << "usage: kvgc SOURCE.kvg... -o OUT.syn [--no-name-check]\n"
                  "       kvgc --dump FILE.syn [-o OUT.txt]\n"
                  "       kvgc --asm DUMP.txt -o OUT.syn\n";
     return 2;
@@ -50,6 +50,7 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string mode = "compile", input, output;
+    std::vector<std::string> inputs;
     kvg::CompileOptions options;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
         else if (a == "-o" && i + 1 < args.size()) output = args[++i];
         else if (!a.empty() && a[0] == '-') return Usage();
         else if (input.empty()) input = a;
+        else if (mode == "compile") inputs.push_back(a);
         else return Usage();
     }
     if (input.empty() || (mode != "dump" && output.empty())) return Usage();
@@ -69,7 +71,16 @@ int main(int argc, char** argv)
     try {
         std::string result;
         if (mode == "compile") {
-            kvg::CompileResult r = kvg::CompileGrammar(data, input, options);
+            std::vector<std::pair<std::string, std::string>> files = {{input, data}};
+            for (const auto& more : inputs) {
+                std::string text;
+                if (!ReadFile(more, text)) {
+                    std::cerr << "kvgc: cannot read " << more << "\n";
+                    return 1;
+                }
+                files.emplace_back(more, text);
+            }
+            kvg::CompileResult r = kvg::CompileGrammarFiles(files, options);
             for (const auto& w : r.warnings) std::cerr << w << " (warning)\n";
             for (const auto& e : r.errors) std::cerr << e << "\n";
             if (!r.ok) return 1;

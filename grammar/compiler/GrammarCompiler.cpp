@@ -393,8 +393,8 @@ bool IsWordChar(unsigned char c) { return std::isalnum(c) || c == '_'; }
 
 class Builder {
 public:
-    Builder(std::vector<Rule>& rules, const std::string& file, std::vector<std::string>& errors)
-        : rules_(rules), file_(file), errors_(errors)
+    Builder(std::vector<Rule>& rules, std::function<std::string(int, int)> where, std::vector<std::string>& errors)
+        : rules_(rules), where_(std::move(where)), errors_(errors)
     {
         for (size_t i = 0; i < rules_.size(); ++i) {
             if (ruleIndex_.count(rules_[i].name))
@@ -415,7 +415,7 @@ public:
 
     void Error(int line, int col, const std::string& msg)
     {
-        errors_.push_back(file_ + ":" + std::to_string(line) + ":" + std::to_string(col) + ": " + msg);
+        errors_.push_back(where_(line, col) + ": " + msg);
     }
 
     int NewNode(char kind, int next, const Expr& e)
@@ -645,7 +645,7 @@ private:
 
     std::vector<Rule>& rules_;
     std::map<std::string, int> ruleIndex_;
-    const std::string& file_;
+    std::function<std::string(int, int)> where_;
     std::vector<std::string>& errors_;
     int scope_ = -1;
     std::set<int> expanding_;
@@ -656,18 +656,42 @@ private:
 CompileResult CompileGrammar(const std::string& source, const std::string& fileName,
                              const CompileOptions& options)
 {
+    return CompileGrammarFiles({{fileName, source}}, options);
+}
+
+CompileResult CompileGrammarFiles(const std::vector<std::pair<std::string, std::string>>& files,
+                                  const CompileOptions& options)
+{
     CompileResult res;
+    // The files are read as one text; a line of it is shown as file:line.
+    std::string source;
+    std::vector<std::pair<int, std::string>> starts; // first global line of each file
+    int line = 1;
+    for (const auto& [name, text] : files) {
+        starts.emplace_back(line, name);
+        source += text;
+        if (source.empty() || source.back() != '\n') source += '\n';
+        line += static_cast<int>(std::count(text.begin(), text.end(), '\n')) +
+                (text.empty() || text.back() != '\n' ? 1 : 0);
+    }
+    auto where = [starts](int l, int col) {
+        size_t i = 0;
+        while (i + 1 < starts.size() && starts[i + 1].first <= l) ++i;
+        const std::string& name = starts.empty() ? std::string("?") : starts[i].second;
+        int local = starts.empty() ? l : l - starts[i].first + 1;
+        return name + ":" + std::to_string(local) + ":" + std::to_string(col);
+    };
     std::vector<Rule> rules;
     std::vector<Binding> binds;
     try {
         Parser p(source);
         p.ParseFile(rules, binds);
     } catch (const CompileError& e) {
-        res.errors.push_back(fileName + ":" + std::to_string(e.line) + ":" + std::to_string(e.col) + ": " + e.msg);
+        res.errors.push_back(where(e.line, e.col) + ": " + e.msg);
         return res;
     }
 
-    Builder b(rules, fileName, res.errors);
+    Builder b(rules, where, res.errors);
     // Rules are compiled first so that every reference can take its entry.
     for (auto& r : rules)
         if (!r.isInline) r.first = b.CompileBody(r.body);
@@ -709,8 +733,7 @@ CompileResult CompileGrammar(const std::string& source, const std::string& fileN
     for (size_t i = 0; i < order.size(); ++i) index[order[i]] = static_cast<int>(i) + 1;
     for (const auto& r : rules)
         if ((r.isInline && !r.used) || (r.first >= 0 && index[r.first] <= 0))
-            res.warnings.push_back(fileName + ":" + std::to_string(r.line) + ":" + std::to_string(r.col) +
-                                   ": rule " + r.name + " is not reached from any start symbol");
+            res.warnings.push_back(where(r.line, r.col) + ": rule " + r.name + " is not reached from any start symbol");
     if (options.checkAlternatives) {
         b.CheckEmptyAlternatives(order);
         b.CheckFirstLiterals(order);

@@ -22,5 +22,9 @@ struct CompileResult {
 
 CompileResult CompileGrammar(const std::string& source, const std::string& fileName,
                              const CompileOptions& options = {});
+// Several source files make one grammar: rules of one file may use the rules
+// of another.
+CompileResult CompileGrammarFiles(const std::vector<std::pair<std::string, std::string>>& files,
+                                  const CompileOptions& options = {});
 
 } // namespace kvg
