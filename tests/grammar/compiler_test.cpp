@@ -39,7 +39,7 @@ TEST(Compiler, RefusesWhatCannotWork)
          "g.kvg:1:31: alternative can never be taken: an earlier alternative matches empty text"},
         {"E = [ \"a\" ] ;\nstart KExpression = E | \"b\" ;",
          "g.kvg:2:25: alternative can never be taken: an earlier alternative matches empty text"},
-        {"start KExpression = \"a\" ", "g.kvg:1:25: ';' expected"},
+        {"start KExpression = \"a\" ", "g.kvg:2:1: ';' expected"},
         {"start KExpression = \"\" ;", "g.kvg:1:21: empty literal"},
         {"start KExpression = \"a\\q\" ;", "g.kvg:1:25: unknown escape \\q"},
         {"start KExpression = KeyWord(; \"\") ;", "g.kvg:1:21: a text parameter needs a non-empty line"},
@@ -136,6 +136,35 @@ TEST(SynFile, ReaderRefusesBrokenFiles)
     EXPECT_THROW(ReadSyn(std::string("\x01\x00\x05\x00" "ab", 6)), SynError);
     EXPECT_THROW(ParseDump("strings 1\n  1 \"a\nnodes 0\n"), SynError);
     EXPECT_THROW(ParseDump("strings 0\nnodes 1\n  1 gadget name=1\n"), SynError);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Compiler, RulesOfSeveralFilesMakeOneGrammar)
+{
+    CompileResult ok = CompileGrammarFiles({{"a.kvg", "start KExpression = B ;\n"}, {"b.kvg", "B = \"b\" ;\n"}});
+    EXPECT_TRUE(ok.ok);
+    CompileResult bad = CompileGrammarFiles(
+        {{"a.kvg", "start KExpression = B ;\n// two\n// lines\n"}, {"b.kvg", "\nB = Missing ;\n"}});
+    ASSERT_FALSE(bad.ok);
+    EXPECT_EQ(bad.errors.front(), "b.kvg:2:5: undefined rule Missing");
+}
+
+TEST(Compiler, InlineRulesAreCopiedIntoTheirUsers)
+{
+    // The label a of the inline rule belongs to each rule that uses it.
+    const char* src = "inline Two = a:CheckNumber() a:CheckNumber() ;\n"
+                      "start KExpression = Two Plus(a) ;\nstart KDeclare = \"d\" Two Minus(a) ;\n";
+    CompileResult r = CompileGrammar(src, "g.kvg");
+    ASSERT_TRUE(r.ok) << r.errors[0];
+    int numbers = 0;
+    SynFile f = ReadSyn(r.bytes);
+    for (const auto& rec : f.records)
+        if (rec.tag == 4 && f.strings[rec.action - 1] == "CheckNumber") ++numbers;
+    EXPECT_EQ(numbers, 4);
+    EXPECT_EQ(FirstError("inline L = L ;\nstart KExpression = L ;"), "g.kvg:1:12: inline rule L uses itself");
 }
 
 } // namespace
