@@ -333,8 +333,13 @@ void TSVD::Decompose(TMyMatrix& xm, int job, int maxQrSteps) {
   // Main iteration for the singular values.
   int iter = 0;
   bool converged = true;
+  // Every pass is a QR step (counted by iter), a convergence (m falls) or a
+  // deflation or split that makes the next pass converge or split further;
+  // this bound on all passes is a guard only.
+  const int64_t passCap = 4 * (static_cast<int64_t>(maxQrSteps) + 2) * (static_cast<int64_t>(m) + 1);
+  int64_t passes = 0;
   while (m > 0) {
-    if (iter >= maxQrSteps) {
+    if (iter >= maxQrSteps || ++passes > passCap) {
       converged = false;
       break;
     }
@@ -462,6 +467,8 @@ void TSVD::Decompose(TMyMatrix& xm, int job, int maxQrSteps) {
       }
     }
   }
+  for (int32_t i = 1; i <= std::min(p, n + 1); ++i)
+    if (!std::isfinite(s(i))) Fail(TMatrixErrc::Overflow, "singular value decomposition overflowed");
   if (!converged) Fail(TMatrixErrc::NotConverged, "singular value decomposition did not converge");
 
   // Descending order by insertion sort of the first min(n, p) values; each
@@ -505,11 +512,21 @@ int32_t TSVD::Rank(long double rcond) const {
 TMyVector TSVD::Solve(const TMyVector& b, long double rcond) const {
   if (b.Count() != n_) Fail(TMatrixErrc::ShapeMismatch, "right-hand side size differs from the row count");
   const int32_t r = Rank(rcond);
-  // x = sum over kept h of V(:, h) * (U(:, h)^T b) / s(h).
+  // x = ((V S+) U^T) b with S+ the transposed diagonal of reciprocals of the
+  // kept singular values: M(i, j) = sum over kept k ascending of
+  // (V(i, k) * (1 / s(k))) * U(j, k), then x(i) = sum over j ascending of
+  // M(i, j) b(j).
+  std::vector<long double> inv(static_cast<size_t>(r));
+  for (int32_t k = 0; k < r; ++k) inv[static_cast<size_t>(k)] = 1.0L / s_[k];
   TMyVector x(p_);
-  for (int32_t h = 0; h < r; ++h) {
-    const long double coef = Dot(n_, u_.Column(h), b.Values().data()) / s_[h];
-    Axpy(p_, coef, v_.Column(h), &x[0]);
+  std::vector<long double> row(static_cast<size_t>(n_));
+  for (int32_t i = 0; i < p_; ++i) {
+    for (int32_t j = 0; j < n_; ++j) {
+      long double sum = 0.0L;
+      for (int32_t k = 0; k < r; ++k) sum += (v_.At(i, k) * inv[static_cast<size_t>(k)]) * u_.At(j, k);
+      row[static_cast<size_t>(j)] = sum;
+    }
+    x[i] = Dot(n_, row.data(), b.Values().data());
   }
   return x;
 }
@@ -588,17 +605,18 @@ void ArrSvdSolve(const TArrRec& A, const TArrRec& B, TArrRec& X, long double rco
   const int32_t rank = svd.Rank(rcond);
   const TMyMatrix& u = svd.U();
   const TMyMatrix& v = svd.V();
-  // c(h, f) = U(:, h)^T B(:, f) / S(h); X(i, f) = sum over h ascending of V(i, h) c(h, f).
-  std::vector<long double> c(static_cast<size_t>(rank) * static_cast<size_t>(B.Cols), 0.0L);
-  for (int32_t f = 0; f < B.Cols; ++f)
-    for (int32_t h = 0; h < rank; ++h)
-      c[static_cast<size_t>(h) + static_cast<size_t>(rank) * f] =
-          Dot(A.Rows, u.Column(h), ArrElemPtr(B.Data, 1, f + 1, B.Rows)) / svd.S()[h];
+  // X(i, f) = sum over kept h ascending, and within each h over m
+  // ascending, of (V(i, h) / S(h)) * U(m, h) * B(m, f).
   TArrHolder xm(ArrNew(A.Cols, B.Cols));
-  for (int32_t f = 0; f < B.Cols; ++f)
-    for (int32_t i = 0; i < A.Cols; ++i) {
+  for (int32_t i = 0; i < A.Cols; ++i)
+    for (int32_t f = 0; f < B.Cols; ++f) {
+      const long double* bcol = ArrElemPtr(B.Data, 1, f + 1, B.Rows);
       long double sum = 0.0L;
-      for (int32_t h = 0; h < rank; ++h) sum += v.At(i, h) * c[static_cast<size_t>(h) + static_cast<size_t>(rank) * f];
+      for (int32_t h = 0; h < rank; ++h) {
+        const long double vs = v.At(i, h) / svd.S()[h];
+        const long double* ucol = u.Column(h);
+        for (int32_t m = 0; m < A.Rows; ++m) sum += vs * ucol[m] * bcol[m];
+      }
       *ArrElemPtr(xm.Get().Data, i + 1, f + 1, A.Cols) = sum;
     }
   Deliver(X, xm);

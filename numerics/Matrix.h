@@ -29,6 +29,7 @@ enum class TMatrixErrc : int {
   NonFinite = 4,      // an operand holds NaN or an infinity
   NotConverged = 5,   // the QR iteration of the SVD hit its step cap
   TooLarge = 6,       // element count does not fit the index range
+  Overflow = 7,       // a result left the range of 80-bit reals
 };
 
 class EMatrixError : public std::runtime_error {
@@ -147,8 +148,9 @@ class TMyMatrix {
 // digit 1 gives all n left vectors (U n x n), 2 or more the first min(n, p)
 // (U n x min(n, p)); the units digit must be 1 (V is always formed).
 // Construction throws EMatrixError: BadShape, NonFinite (M holds NaN or
-// infinity) or NotConverged (30 QR steps without a singular value
-// converging).
+// infinity), NotConverged (30 QR steps without a singular value
+// converging) or Overflow (elements so close to the largest 80-bit value
+// that a column norm overflows).
 class TSVD {
  public:
   static constexpr int kMaxQrSteps = 30;

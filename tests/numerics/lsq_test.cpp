@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <initializer_list>
@@ -296,6 +297,27 @@ TEST(Lsi, Errors) {
   TArrHolder g(FromCols(1, 2, {1, 1}));
   const std::vector<long double> nanf = {1, std::nanl("")};
   EXPECT_THROW((void)Lsi(e.Get(), nanf, g.Get(), h), EMatrixError);
+}
+
+TEST(LdpLsi, RaiseNoFloatingPointFaults) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  for (const TLsiRef& ref : kLsiRefs) {
+    TArrHolder g(FromCols(ref.mg, ref.n, ref.g));
+    const std::vector<long double> h = Vec(ref.h, ref.mg);
+    if (ref.m == 0) {
+      (void)Ldp(g.Get(), h);
+    } else {
+      TArrHolder e(FromCols(ref.m, ref.n, ref.e));
+      (void)Lsi(e.Get(), Vec(ref.f, ref.m), g.Get(), h);
+    }
+  }
+  for (const TNnlsRef& ref : kNnlsRefs) {
+    TArrHolder a(FromCols(ref.m, ref.n, ref.a));
+    (void)Nnls(a.Get(), Vec(ref.b, ref.m));
+  }
+  TArrHolder zg(ArrNew(2, 3));
+  (void)Ldp(zg.Get(), std::vector<long double>{0, 0});
+  EXPECT_FALSE(std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO));
 }
 
 TEST(LsqSvdSolve, MinimumNormSolution) {

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <cfenv>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -240,6 +241,51 @@ TEST(ArrSvd, ScaledMatrixScalesValues) {
   Decompose(b.Get(), ob);
   for (int i = 0; i < 9; ++i)
     EXPECT_LE(std::fabs(ob.s.Get().Data[i] * 1e10L - oa.s.Get().Data[i]), 32 * kEps * oa.s.Get().Data[0]);
+}
+
+TEST(ArrSvd, ExtremeScalesKeepRelativeAccuracy) {
+  TArrHolder a(Random(15, 10, 21));
+  TSvdOut ref;
+  Decompose(a.Get(), ref);
+  for (long double scale : {1e4000L, 1e-4000L}) {
+    SCOPED_TRACE(static_cast<double>(std::log10(scale)));
+    TArrHolder b(Random(15, 10, 21, scale));
+    TSvdOut out;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    Decompose(b.Get(), out);
+    EXPECT_FALSE(std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO));
+    for (int i = 0; i < 10; ++i)
+      EXPECT_LE(std::fabs(out.s.Get().Data[i] / scale - ref.s.Get().Data[i]), 64 * kEps * ref.s.Get().Data[0]);
+  }
+  // Elements near the largest 80-bit value: a column norm overflows.
+  TArrHolder huge(FromCols(2, 2, {LDBL_MAX, LDBL_MAX, LDBL_MAX, -LDBL_MAX}));
+  TSvdOut out;
+  try {
+    Decompose(huge.Get(), out);
+    FAIL() << "no error";
+  } catch (const EMatrixError& e) {
+    EXPECT_EQ(e.Code(), TMatrixErrc::Overflow);
+  }
+}
+
+// The nodes clear the floating-point flags, call an operation and turn
+// invalid, division by zero and overflow into language errors: ordinary
+// operands, singular and wide ones included, must raise none of them.
+TEST(MatrixOperations, RaiseNoFloatingPointFaults) {
+  TArrHolder zero(ArrNew(3, 4)), wide(Random(3, 5, 8)), tall(Random(6, 2, 9)), sq(Random(5, 5, 10));
+  TArrHolder rank1(FromCols(3, 3, {1, 2, 3, 2, 4, 6, 3, 6, 9})), b(Random(3, 2, 12));
+  std::feclearexcept(FE_ALL_EXCEPT);
+  for (const TArrRec* m : {&zero.Get(), &wide.Get(), &tall.Get(), &sq.Get(), &rank1.Get()}) {
+    TSvdOut out;
+    TArrHolder p, t, x;
+    Decompose(*m, out);
+    ArrPseudoInverse(*m, p.Get());
+    ArrTranspose(*m, t.Get());
+    (void)ArrSingularProduct(*m);
+    if (m->Rows == 3) ArrSvdSolve(*m, b.Get(), x.Get());
+    if (m->Rows == m->Cols) (void)ArrDeterminant(*m);
+  }
+  EXPECT_FALSE(std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO));
 }
 
 TEST(ArrSvd, ErrorsAreReported) {
