@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -214,6 +215,266 @@ TNnlsResult Nnls(const TArrRec& A, std::span<const long double> b, int32_t maxIt
 }
 
 // ======================================================================
+// Refinement on the active set
+// ======================================================================
+
+namespace {
+
+// At the optimum of min ||E x - f|| subject to G x >= h (E = I, f = 0 for
+// LDP, marked by e == nullptr) with active set A, x minimises ||E x - f||
+// on the affine set G_A x = h_A (the smallest such x when there are
+// several), and the multipliers solve G_A^T lam = E^T (E x - f). Solving
+// that equality-constrained problem directly (null-space method, by the
+// SVD of the row-normalised G_A) recovers digits that the reduction to NNLS
+// loses on badly scaled problems. x and lam are replaced only when the
+// refined point is a KKT point within rounding: feasible, stationary, with
+// non-negative multipliers and equality on the active set.
+
+// Outcome of one refinement step: accepted, or the constraint to drop from
+// (most negative multiplier) or to add to (most violated) the active set.
+struct TRefineStep {
+  bool Accepted = false;
+  int32_t Drop = -1;  // position in the active list
+  int32_t Add = -1;   // constraint row
+};
+
+TRefineStep RefineOnActiveSet(const TArrRec* e, std::span<const long double> f, const TArrRec& g,
+                              std::span<const long double> h, const std::vector<int32_t>& active,
+                              std::vector<long double>& x, std::vector<long double>& lam) {
+  TRefineStep step;
+  const int32_t n = g.Cols, mg = g.Rows, k = static_cast<int32_t>(active.size());
+  const long double tol = 1000.0L * static_cast<long double>(n + mg + (e ? e->Rows : 0)) * LDBL_EPSILON;
+  std::vector<long double> rowNorm(static_cast<size_t>(mg));
+  for (int32_t i = 0; i < mg; ++i) {
+    std::vector<long double> row(static_cast<size_t>(n));
+    for (int32_t j = 0; j < n; ++j) row[static_cast<size_t>(j)] = At(g, i, j);
+    const long double nr = Norm(row);
+    rowNorm[static_cast<size_t>(i)] = nr > 0.0L ? nr : 1.0L;
+  }
+
+  // Particular solution xp (smallest solution of C x = d) and the null
+  // space N of C = normalised G_A.
+  std::vector<long double> xp(static_cast<size_t>(n), 0.0L);
+  TMyMatrix nullSpace;
+  int32_t rc = 0;
+  std::unique_ptr<TSVD> sc;
+  if (k > 0) {
+    TMyMatrix c(k, n);
+    TMyVector d(k);
+    for (int32_t a = 0; a < k; ++a) {
+      const int32_t i = active[static_cast<size_t>(a)];
+      for (int32_t j = 0; j < n; ++j) c.At(a, j) = At(g, i, j) / rowNorm[static_cast<size_t>(i)];
+      d[a] = h[static_cast<size_t>(i)] / rowNorm[static_cast<size_t>(i)];
+    }
+    sc = std::make_unique<TSVD>(c, 11);
+    rc = sc->Rank();
+    xp = sc->Solve(d).Values();
+  }
+  const int32_t nn = n - rc;
+  if (nn > 0) {
+    nullSpace = TMyMatrix(n, nn);
+    for (int32_t q = 0; q < nn; ++q)
+      for (int32_t j = 0; j < n; ++j) nullSpace.At(j, q) = sc ? sc->V().At(j, rc + q) : (j == q ? 1.0L : 0.0L);
+  }
+
+  std::vector<long double> xr = xp;
+  if (e != nullptr && nn > 0) {
+    // y = smallest minimiser of ||E N y - (f - E xp)||; x = xp + N y.
+    const int32_t m = e->Rows;
+    TMyMatrix en(m, nn);
+    TMyVector rhs(m);
+    for (int32_t i = 0; i < m; ++i) {
+      long double s = 0.0L;
+      for (int32_t j = 0; j < n; ++j) s += At(*e, i, j) * xp[static_cast<size_t>(j)];
+      rhs[i] = f[static_cast<size_t>(i)] - s;
+      for (int32_t q = 0; q < nn; ++q) {
+        long double t = 0.0L;
+        for (int32_t j = 0; j < n; ++j) t += At(*e, i, j) * nullSpace.At(j, q);
+        en.At(i, q) = t;
+      }
+    }
+    const TMyVector y = TSVD(en, 21).Solve(rhs);
+    for (int32_t j = 0; j < n; ++j) {
+      long double s = 0.0L;
+      for (int32_t q = 0; q < nn; ++q) s += nullSpace.At(j, q) * y[q];
+      xr[static_cast<size_t>(j)] += s;
+    }
+  }
+
+  // Gradient q = E^T (E x - f) (x for LDP) and multipliers of C^T lam = q.
+  std::vector<long double> grad = xr;
+  long double scaleGrad = Norm(xr);
+  if (e != nullptr) {
+    const int32_t m = e->Rows;
+    std::vector<long double> r(static_cast<size_t>(m));
+    for (int32_t i = 0; i < m; ++i) {
+      long double s = 0.0L;
+      for (int32_t j = 0; j < n; ++j) s += At(*e, i, j) * xr[static_cast<size_t>(j)];
+      r[static_cast<size_t>(i)] = s - f[static_cast<size_t>(i)];
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      long double s = 0.0L;
+      for (int32_t i = 0; i < m; ++i) s += At(*e, i, j) * r[static_cast<size_t>(i)];
+      grad[static_cast<size_t>(j)] = s;
+    }
+    scaleGrad = FrobeniusNorm(*e) * (Norm(f.data(), f.size()) + FrobeniusNorm(*e) * Norm(xr));
+  }
+  std::vector<long double> lamA(static_cast<size_t>(k), 0.0L);
+  if (k > 0) {
+    // lam = U1 S1^-1 V1^T grad.
+    for (int32_t hh = 0; hh < rc; ++hh) {
+      long double t = 0.0L;
+      for (int32_t j = 0; j < n; ++j) t += sc->V().At(j, hh) * grad[static_cast<size_t>(j)];
+      t /= sc->S()[hh];
+      for (int32_t a = 0; a < k; ++a) lamA[static_cast<size_t>(a)] += sc->U().At(a, hh) * t;
+    }
+  }
+  // Stationarity: C^T lam = grad (fails when the active set is incomplete).
+  const long double normLam = Norm(lamA);
+  for (int32_t j = 0; j < n; ++j) {
+    long double s = grad[static_cast<size_t>(j)];
+    for (int32_t a = 0; a < k; ++a) {
+      const int32_t i = active[static_cast<size_t>(a)];
+      s -= At(g, i, j) / rowNorm[static_cast<size_t>(i)] * lamA[static_cast<size_t>(a)];
+    }
+    if (!(std::fabs(s) <= tol * (scaleGrad + std::sqrt(static_cast<long double>(k)) * normLam))) return step;
+  }
+  long double worstLam = 0.0L;
+  for (int32_t a = 0; a < k; ++a) {
+    const long double l = lamA[static_cast<size_t>(a)];
+    if (!std::isfinite(l)) return step;
+    if (l < -tol * (scaleGrad + normLam) && l < worstLam) {
+      worstLam = l;
+      step.Drop = a;
+    }
+  }
+  if (step.Drop >= 0) return step;
+  // Feasibility of every constraint, equality on the active ones
+  // (complementarity).
+  const long double normX = Norm(xr);
+  std::vector<char> isActive(static_cast<size_t>(mg), 0);
+  for (int32_t i : active) isActive[static_cast<size_t>(i)] = 1;
+  long double worstSlack = 0.0L;
+  for (int32_t i = 0; i < mg; ++i) {
+    long double s = 0.0L;
+    for (int32_t j = 0; j < n; ++j) s += At(g, i, j) * xr[static_cast<size_t>(j)];
+    const long double slack = s - h[static_cast<size_t>(i)];
+    const long double bound = tol * (rowNorm[static_cast<size_t>(i)] * normX + std::fabs(h[static_cast<size_t>(i)]));
+    if (!std::isfinite(slack)) return step;
+    if (isActive[static_cast<size_t>(i)]) {
+      if (!(std::fabs(slack) <= bound)) return step;  // inconsistent equalities
+    } else if (slack < -bound && slack / rowNorm[static_cast<size_t>(i)] < worstSlack) {
+      worstSlack = slack / rowNorm[static_cast<size_t>(i)];
+      step.Add = i;
+    }
+  }
+  if (step.Add >= 0) return step;
+  x = xr;
+  std::fill(lam.begin(), lam.end(), 0.0L);
+  for (int32_t a = 0; a < k; ++a) {
+    const int32_t i = active[static_cast<size_t>(a)];
+    lam[static_cast<size_t>(i)] = std::max(lamA[static_cast<size_t>(a)], 0.0L) / rowNorm[static_cast<size_t>(i)];
+  }
+  step.Accepted = true;
+  return step;
+}
+
+// Refinement from the active set of a computed solution, corrected step by
+// step until the KKT conditions hold: drop the constraint of the most
+// negative multiplier, else add the most violated one; when an added
+// constraint is dropped again at once or makes the equalities
+// inconsistent, try it in place of each active constraint in turn. A
+// bounded number of steps, after which x and lam stay as they were.
+// Returns whether a KKT point was reached.
+bool Refine(const TArrRec* e, std::span<const long double> f, const TArrRec& g, std::span<const long double> h,
+            std::vector<int32_t> active, std::vector<long double>& x, std::vector<long double>& lam) {
+  const int32_t cap = 2 * g.Rows + 4;
+  int32_t added = -1;  // constraint added by the previous step
+  for (int32_t it = 0; it < cap; ++it) {
+    const TRefineStep step = RefineOnActiveSet(e, f, g, h, active, x, lam);
+    if (step.Accepted) return true;
+    const bool undoesAdd = added >= 0 && ((step.Drop >= 0 && active[static_cast<size_t>(step.Drop)] == added) ||
+                                          (step.Drop < 0 && step.Add < 0));
+    if (undoesAdd) {
+      std::vector<int32_t> base = active;
+      base.pop_back();  // the added constraint is last
+      for (size_t a = 0; a < base.size(); ++a) {
+        std::vector<int32_t> swapped = base;
+        swapped[a] = added;
+        if (RefineOnActiveSet(e, f, g, h, swapped, x, lam).Accepted) return true;
+      }
+      return false;
+    }
+    added = -1;
+    if (step.Drop >= 0) {
+      active.erase(active.begin() + step.Drop);
+    } else if (step.Add >= 0) {
+      active.push_back(step.Add);
+      added = step.Add;
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
+// Largest relative violation of the KKT conditions of min ||E x - f||
+// subject to G x >= h (E = I, f = 0 when e is null) at x with multipliers
+// lam: stationarity, feasibility, sign of lam and complementarity.
+long double KktViolation(const TArrRec* e, std::span<const long double> f, const TArrRec& g,
+                         std::span<const long double> h, const std::vector<long double>& x,
+                         const std::vector<long double>& lam) {
+  const int32_t n = g.Cols, mg = g.Rows;
+  std::vector<long double> grad = x;
+  long double scaleGrad = Norm(x);
+  if (e != nullptr) {
+    std::vector<long double> r(static_cast<size_t>(e->Rows));
+    for (int32_t i = 0; i < e->Rows; ++i) {
+      long double s = 0.0L;
+      for (int32_t j = 0; j < n; ++j) s += At(*e, i, j) * x[static_cast<size_t>(j)];
+      r[static_cast<size_t>(i)] = s - f[static_cast<size_t>(i)];
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      long double s = 0.0L;
+      for (int32_t i = 0; i < e->Rows; ++i) s += At(*e, i, j) * r[static_cast<size_t>(i)];
+      grad[static_cast<size_t>(j)] = s;
+    }
+    scaleGrad = FrobeniusNorm(*e) * (Norm(f.data(), f.size()) + FrobeniusNorm(*e) * Norm(x));
+  }
+  const long double normG = FrobeniusNorm(g), normLam = Norm(lam), normX = Norm(x);
+  const long double stScale = scaleGrad + normG * normLam + LDBL_MIN;
+  const long double cScale = normG * normX + Norm(h.data(), h.size()) + LDBL_MIN;
+  long double worst = 0.0L;
+  for (int32_t j = 0; j < n; ++j) {
+    long double s = grad[static_cast<size_t>(j)];
+    for (int32_t i = 0; i < mg; ++i) s -= At(g, i, j) * lam[static_cast<size_t>(i)];
+    worst = std::max(worst, std::fabs(s) / stScale);
+  }
+  for (int32_t i = 0; i < mg; ++i) {
+    long double s = -h[static_cast<size_t>(i)];
+    for (int32_t j = 0; j < n; ++j) s += At(g, i, j) * x[static_cast<size_t>(j)];
+    const long double l = lam[static_cast<size_t>(i)];
+    worst = std::max(worst, std::max(-s, 0.0L) / cScale);
+    worst = std::max(worst, std::max(-l, 0.0L) / (normLam + LDBL_MIN));
+    if (l > 0.0L) worst = std::max(worst, std::fabs(s) * (l / (normLam + LDBL_MIN)) / cScale);
+  }
+  return std::isnan(worst) ? 1.0L : worst;
+}
+
+// Accuracy below which a solution that the refinement could not certify
+// is reported as inaccurate.
+const long double kCertifyTolerance = std::sqrt(LDBL_EPSILON);
+
+std::vector<int32_t> PositiveEntries(const std::vector<long double>& v) {
+  std::vector<int32_t> idx;
+  for (size_t i = 0; i < v.size(); ++i)
+    if (v[i] > 0.0L) idx.push_back(static_cast<int32_t>(i));
+  return idx;
+}
+
+}  // namespace
+
+// ======================================================================
 // LDP
 // ======================================================================
 
@@ -269,7 +530,10 @@ TLdpResult Ldp(const TArrRec& G, std::span<const long double> h) {
   const long double tol = 10.0L * static_cast<long double>(n + 1 + mg) * LDBL_EPSILON *
                           (1.0L + FrobeniusNorm(e.Get()) * Norm(nn.X));
   if (!(normR > tol)) {
+    // E u = f: G^T N^-1 u = 0 and h^T N^-1 u = sigma (N = diag(rowNorm)).
     res.Feasible = 0;
+    for (int32_t i = 0; i < mg; ++i)
+      res.Multipliers[static_cast<size_t>(i)] = nn.X[static_cast<size_t>(i)] / rowNorm[static_cast<size_t>(i)] / sigma;
     return res;
   }
   // At the NNLS optimum ||r||^2 = -r(n+1); the sum of squares avoids the
@@ -278,6 +542,9 @@ TLdpResult Ldp(const TArrRec& G, std::span<const long double> h) {
   for (int32_t j = 0; j < n; ++j) res.X[static_cast<size_t>(j)] = sigma * (r[static_cast<size_t>(j)] / d);
   for (int32_t i = 0; i < mg; ++i)
     res.Multipliers[static_cast<size_t>(i)] = sigma * (nn.X[static_cast<size_t>(i)] / d) / rowNorm[static_cast<size_t>(i)];
+  if (!Refine(nullptr, {}, G, h, PositiveEntries(nn.X), res.X, res.Multipliers) &&
+      KktViolation(nullptr, {}, G, h, res.X, res.Multipliers) > kCertifyTolerance)
+    res.Status = kLsqInaccurate;
   return res;
 }
 
@@ -298,7 +565,7 @@ TLdpResult Lsi(const TArrRec& E, std::span<const long double> f, const TArrRec& 
   TSVD svd(em, 21);
   if (svd.Rank() < n) {
     // Rank-deficient E: append delta * I below E and zeros below f.
-    const long double delta = svd.Norm2() > 0.0L ? std::sqrt(LDBL_EPSILON) * svd.Norm2() : 1.0L;
+    const long double delta = svd.Norm2() > 0.0L ? std::sqrt(std::sqrt(LDBL_EPSILON)) * svd.Norm2() : 1.0L;
     TMyMatrix aug(m + n, n);
     for (int32_t j = 0; j < n; ++j) {
       for (int32_t i = 0; i < m; ++i) aug.At(i, j) = em.At(i, j);
@@ -336,6 +603,8 @@ TLdpResult Lsi(const TArrRec& E, std::span<const long double> f, const TArrRec& 
     ht[static_cast<size_t>(i)] = h[static_cast<size_t>(i)] - s;
   }
 
+  // When infeasible, the certificate y of G W z >= ht is one of G x >= h:
+  // W^T G^T y = 0 gives G^T y = 0 (W is invertible), and then h^T y = ht^T y.
   TLdpResult res = Ldp(gt.Get(), ht);
   if (res.Status != kLsqFinished || res.Feasible == 0) {
     std::fill(res.X.begin(), res.X.end(), 0.0L);
@@ -349,5 +618,9 @@ TLdpResult Lsi(const TArrRec& E, std::span<const long double> f, const TArrRec& 
     for (int32_t j = 0; j < n; ++j) s += w.At(i, j) * zc[static_cast<size_t>(j)];
     res.X[static_cast<size_t>(i)] = s;
   }
+  const std::vector<int32_t> active = PositiveEntries(res.Multipliers);
+  if (!Refine(&E, f, G, h, active, res.X, res.Multipliers) &&
+      KktViolation(&E, f, G, h, res.X, res.Multipliers) > kCertifyTolerance)
+    res.Status = kLsqInaccurate;
   return res;
 }

@@ -21,6 +21,10 @@
 // Status byte of NNLS, passed through by LDP and LSI.
 inline constexpr uint8_t kLsqFinished = 1;      // finished normally
 inline constexpr uint8_t kLsqIterationCap = 2;  // stopped at the iteration cap; X is all zeros
+// LDP and LSI only: the computed X (kept) violates the optimality
+// conditions by more than sqrt(eps) relative; seen only on badly scaled
+// problems with a rank-deficient E.
+inline constexpr uint8_t kLsqInaccurate = 3;
 
 struct TNnlsResult {
   std::vector<long double> X;  // n values, all >= 0; exactly 0 outside the passive set
@@ -34,19 +38,27 @@ TNnlsResult Nnls(const TArrRec& A, std::span<const long double> b, int32_t maxIt
 
 struct TLdpResult {
   std::vector<long double> X;  // n values; all zeros when infeasible or capped
-  // Lagrange multipliers, mg values >= 0, zero for inactive constraints:
-  // X = G^T Multipliers (LDP), E^T (E X - f) = G^T Multipliers (LSI).
+  // mg values >= 0. Feasible: the Lagrange multipliers, zero for inactive
+  // constraints: X = G^T Multipliers (LDP), E^T (E X - f) = G^T Multipliers
+  // (LSI). Infeasible: a certificate y of infeasibility, G^T y = 0 and
+  // h^T y = 1 (then G x >= h would give 0 = y^T G x >= y^T h = 1).
   std::vector<long double> Multipliers;
   uint8_t Status = kLsqFinished;
   uint8_t Feasible = 1;  // 1 feasible, 0 the constraints have no solution
 };
 
+// The rows of G are normalised and h scaled before the reduction to NNLS
+// (neither changes the solution); the NNLS passive set then serves as the
+// active set from which the solution is recomputed directly (and corrected
+// if needed) until the optimality conditions hold within rounding.
 TLdpResult Ldp(const TArrRec& G, std::span<const long double> h);
 
 // When E does not have full column rank (among others when E has fewer rows
-// than columns) the objective is augmented by (sqrt(eps) * ||E||_2)^2 ||x||^2,
-// a change at the level of rounding that picks the small-norm solution among
-// the minimisers and keeps every feasible direction reachable.
+// than columns) the reduction runs on E augmented by delta * I with
+// delta = eps^(1/4) * ||E||_2, which keeps every feasible direction
+// reachable; the active set found so is then solved exactly for the
+// original E (the smallest x among the minimisers on that face). X is
+// all zeros when infeasible or capped.
 TLdpResult Lsi(const TArrRec& E, std::span<const long double> f, const TArrRec& G, std::span<const long double> h);
 
 // Minimum-norm least-squares solution of A z = b (b has A.Rows values) by

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <initializer_list>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,19 @@ void ExpectLsiOptimal(const TArrRec* e, const std::vector<long double>& f, const
     EXPECT_GE(slack[i], -rel * cscale) << "feasibility i=" << i;
     EXPECT_LE(std::fabs(lam[i] * slack[i]), rel * cscale * (Norm(lam) + 1.0L)) << "complementarity i=" << i;
   }
+}
+
+// Farkas: y >= 0, G^T y = 0, h^T y = 1 proves that G x >= h has no solution.
+void ExpectInfeasibilityCertificate(const TArrRec& g, const std::vector<long double>& h,
+                                    const std::vector<long double>& y) {
+  ASSERT_EQ(y.size(), h.size());
+  long double hy = 0.0L;
+  for (size_t i = 0; i < y.size(); ++i) {
+    EXPECT_GE(y[i], 0.0L);
+    hy += h[i] * y[i];
+  }
+  EXPECT_NEAR(static_cast<double>(hy), 1.0, 1e-15);
+  for (long double v : MulT(g, y)) EXPECT_LE(std::fabs(v), 1e-15L * Frob(g) * Norm(y));
 }
 
 std::vector<long double> Vec(const long double* p, int n) { return std::vector<long double>(p, p + n); }
@@ -201,6 +215,7 @@ TEST(LdpLsi, MatchReferenceAndSatisfyKkt) {
     ASSERT_EQ(r.X.size(), static_cast<size_t>(ref.n));
     if (!ref.feasible) {
       for (long double x : r.X) EXPECT_EQ(x, 0.0L);
+      ExpectInfeasibilityCertificate(g.Get(), h, r.Multipliers);
       continue;
     }
     const std::vector<long double> want = Vec(ref.x, ref.n);
@@ -229,6 +244,7 @@ TEST(Ldp, EdgeCasesAndErrors) {
     const TLdpResult r = Ldp(g.Get(), h);
     EXPECT_EQ(r.Feasible, 0);
     EXPECT_EQ(r.X[0], 0.0L);
+    ExpectInfeasibilityCertificate(g.Get(), h, r.Multipliers);
   }
   {  // h <= 0 everywhere: x = 0 is the solution
     const std::vector<long double> h = {-1, -2};
@@ -239,7 +255,9 @@ TEST(Ldp, EdgeCasesAndErrors) {
   {  // a zero row with a positive right side can never hold
     TArrHolder z(FromCols(2, 2, {0, 1, 0, 1}));
     const std::vector<long double> h = {1, 1};
-    EXPECT_EQ(Ldp(z.Get(), h).Feasible, 0);
+    const TLdpResult r = Ldp(z.Get(), h);
+    EXPECT_EQ(r.Feasible, 0);
+    ExpectInfeasibilityCertificate(z.Get(), h, r.Multipliers);
   }
   const std::vector<long double> wrong = {1, 2, 3};
   EXPECT_THROW((void)Ldp(g.Get(), wrong), EMatrixError);
@@ -297,6 +315,106 @@ TEST(Lsi, Errors) {
   TArrHolder g(FromCols(1, 2, {1, 1}));
   const std::vector<long double> nanf = {1, std::nanl("")};
   EXPECT_THROW((void)Lsi(e.Get(), nanf, g.Get(), h), EMatrixError);
+}
+
+// Deterministic uniform numbers in [-1, 1) (splitmix64).
+class TRandom {
+ public:
+  explicit TRandom(uint64_t seed) : state_(seed) {}
+  long double Next() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    return static_cast<long double>(z >> 11) * 0x1p-52L - 1.0L;
+  }
+  int32_t Int(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>((Next() + 1.0L) / 2.0L * (hi - lo + 1)) % (hi - lo + 1); }
+
+ private:
+  uint64_t state_;
+};
+
+TArrRec RandomArr(TRandom& rng, int32_t rows, int32_t cols) {
+  TArrRec r = ArrNew(rows, cols);
+  for (int64_t k = 0; k < static_cast<int64_t>(rows) * cols; ++k) r.Data[k] = rng.Next();
+  return r;
+}
+
+// Many random problems of all shapes: every solution is a certified KKT
+// point (NNLS from A, b and x alone; LDP and LSI with their multipliers).
+TEST(LeastSquares, RandomProblemsSatisfyKkt) {
+  TRandom rng(2026);
+  for (int t = 0; t < 200; ++t) {
+    SCOPED_TRACE("nnls " + std::to_string(t));
+    const int32_t m = rng.Int(1, 30), n = rng.Int(1, 30);
+    TArrHolder a(RandomArr(rng, m, n));
+    if (t % 3 == 0)
+      for (int64_t k = 0; k < static_cast<int64_t>(m) * n; ++k) a.Get().Data[k] = std::fabs(a.Get().Data[k]);
+    std::vector<long double> b(static_cast<size_t>(m));
+    for (auto& v : b) v = rng.Next();
+    const TNnlsResult r = Nnls(a.Get(), b);
+    ASSERT_EQ(r.Status, kLsqFinished);
+    ExpectNnlsOptimal(a.Get(), b, r.X, 1000 * kEps);
+  }
+  for (int t = 0; t < 300; ++t) {
+    SCOPED_TRACE("ldp/lsi " + std::to_string(t));
+    const bool ldp = t % 2 == 0;
+    const int32_t m = rng.Int(1, 20), n = rng.Int(1, 10), mg = rng.Int(1, 15);
+    TArrHolder e(RandomArr(rng, m, n)), g(RandomArr(rng, mg, n));
+    if (t % 5 == 1 && n > 1)  // rank-deficient E: two equal columns
+      for (int32_t i = 0; i < m; ++i) *ArrElemPtr(e.Get().Data, i + 1, n, m) = *ArrElemPtr(e.Get().Data, i + 1, 1, m);
+    if (t % 7 == 0 && mg > 1)  // parallel constraint rows
+      for (int32_t j = 1; j <= n; ++j) *ArrElemPtr(g.Get().Data, 2, j, mg) = 3 * *ArrElemPtr(g.Get().Data, 1, j, mg);
+    if (t % 11 == 0)  // one row scaled up
+      for (int32_t j = 1; j <= n; ++j) *ArrElemPtr(g.Get().Data, 1, j, mg) *= 1e8L;
+    // Feasible by construction: h = G x0 - slack.
+    std::vector<long double> x0(static_cast<size_t>(n)), f(static_cast<size_t>(m)), h(static_cast<size_t>(mg));
+    for (auto& v : x0) v = 5 * rng.Next();
+    for (auto& v : f) v = 3 * rng.Next();
+    const std::vector<long double> gx0 = Mul(g.Get(), x0);
+    for (int32_t i = 0; i < mg; ++i) h[static_cast<size_t>(i)] = gx0[static_cast<size_t>(i)] - std::fabs(rng.Next());
+    const TLdpResult r = ldp ? Ldp(g.Get(), h) : Lsi(e.Get(), f, g.Get(), h);
+    ASSERT_EQ(r.Status, kLsqFinished);
+    ASSERT_EQ(r.Feasible, 1);
+    ExpectLsiOptimal(ldp ? nullptr : &e.Get(), f, g.Get(), h, r, 1000 * kEps);
+  }
+}
+
+// A badly scaled problem with a rank-deficient E whose solution cannot be
+// certified: it is flagged, never passed off as a solution.
+TEST(Lsi, UncertifiedSolutionIsFlagged) {
+  const long double ecol[] = {-0xc.4d020861d9e1b6ep-35L, -0x8.65ba2cac3d105a1p-34L, 0xc.e3eff20aefbda18p-34L,
+                              0x8.4d2f407371e9eefp-35L,  0x9.82411247cabfac1p-34L,  0x8.21663f1c5b2a97ap-33L,
+                              -0xd.5b7fc80938e7ca4p-34L, -0xa.70caaeedd04e76ap-34L, -0xb.318f3e46a1973dbp-34L,
+                              0xf.33574053e45f651p-35L};
+  TArrHolder e(ArrNew(10, 2));
+  for (int i = 0; i < 10; ++i) e.Get().Data[i] = e.Get().Data[10 + i] = ecol[i];
+  const std::vector<long double> f = {0x9.e0ebea462d71p-3L, -0xf.b35644de66768p-3L, -0x8.8a457d017dde8p-3L,
+                                      -0xc.e88d5c16f48c8p-3L, -0xb.a4a05bc402ccp-4L, -0xd.229055442aa78p-4L,
+                                      0x9.e0da9083658ap-2L, -0xc.1ebe823548188p-3L, 0x9.459eac8629a1p-2L,
+                                      -0x9.d1f989372e9fp-5L};
+  const long double gd[] = {
+      0x8.8a4aa8830d88p-4L,   0x9.1dabaf001c92p-4L,   0x8.cbdf62a400aap-5L,   0xb.b4692ab90d64p-5L,
+      0xc.6582a8955236p-4L,   -0x9.c927535180928p-4L, -0x9.38176832a0f8p-6L,  -0xf.a95943ae3028p-7L,
+      0xa.96f8b64b2e6cp-6L,   0xb.246ff09495aap-5L,   -0xc.faef1c5ab041p-4L,  -0xd.078fcf638f26p-4L,
+      -0xb.2fdfe322c98e8p-4L, 0x8.26f11513ed22p-5L,   0xf.4c7461de58cbp-4L,   0xd.12248f3cb7d4p-5L,
+      0xe.2bc46ff457e8p-7L,   -0x8.fb7ab7eaead68p-4L, 0xe.323640a7845bp-4L,   -0xe.50234e5fb747p-4L,
+      0xe.7185255c45fbp-4L,   0x9.b55fadd96b5p-4L,    0x8.7185d2b7c9a1p-4L,   -0xa.216ed8c14ff3p-4L,
+      -0x8.bad58c11d2fd8p-4L, -0x8.83cd337778e8p-4L,  -0xd.fb407c8bca408p-4L, -0xc.91e7823da568p-7L,
+      -0xb.8a4ec02bb3f8p-7L,  0xa.35cdada83ab7p-4L};
+  TArrHolder g(FromCols(15, 2, gd));
+  const std::vector<long double> h = {
+      0xd.e9a37e1de965bcp-7L,  0xb.b56f7471867d7fp-3L,  0xa.d02fd0cb21775dp-2L,  -0xa.1cae9951f354ae2p-2L,
+      0xc.4dd37c50bacd2f3p-1L, -0xd.c3d65b365c739f6p-1L, -0xc.cf4e65f01429b03p-2L, -0xb.b93095dfb2c0f5dp-2L,
+      0xa.df2c3a05de95d67p-2L, 0xe.025a0e0cc5da6d3p-2L,  -0x8.f15ebbdfc7cbfebp-2L, -0x8.c22ff989f00183p-4L,
+      -0xa.c79892024d72131p-2L, 0xa.d045523a8df793p-4L,  0xc.b80ced2f524bf72p-3L};
+  const TLdpResult r = Lsi(e.Get(), f, g.Get(), h);
+  ASSERT_EQ(r.Feasible, 1);
+  if (r.Status == kLsqFinished) {
+    ExpectLsiOptimal(&e.Get(), f, g.Get(), h, r, 1000 * kEps);
+  } else {
+    EXPECT_EQ(r.Status, kLsqInaccurate);
+  }
 }
 
 TEST(LdpLsi, RaiseNoFloatingPointFaults) {
