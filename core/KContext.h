@@ -84,7 +84,11 @@ struct TInterpreter {
     void RegisterStartSymbols();
 };
 
-TInterpreter& Kv();
+// The interpreter context. The first call creates it (and the project); later
+// calls only read a pointer.
+TInterpreter& KvFirstUse();
+extern TInterpreter* gKv;
+inline TInterpreter& Kv() { return gKv ? *gKv : KvFirstUse(); }
 
 // Services of the operating system that the core needs; the player installs
 // its Qt implementations, the default writes to standard error.
