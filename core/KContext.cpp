@@ -23,6 +23,7 @@ void TInterpreter::Reset()
     ParseDepth = 0;
     ComplexNameGuard = false;
     MaxRecursionDepth = 1000;
+    CommandBeingDeclared = nullptr;
     PumpMessages = false;
     InMessagePump = false;
     LoadBuf.Clear();
