@@ -14,6 +14,7 @@
 #include "core/KNodes_Control.h"
 #include "core/KNodes_Decl.h"
 #include "core/KNodes_Module.h"
+#include "core/KRecord.h"
 #include "core/KNodes_Tab.h"
 #include "core/KNodes_Expr.h"
 #include "core/KNodes_Literals.h"
@@ -124,6 +125,17 @@ const std::map<std::string, NodeFactory>& BuiltActions()
         {"ElemCmd", &ElemCmdAction},
         {"ModulesCmd", &ModulesCmdAction},
         {"FCExport", &FCExportAction},
+        // records
+        {"RecordBegin", &RecordBeginAction},
+        {"FCTypeRec", &FCTypeRecAction},
+        {"RecType", &RecTypeAction},
+        {"FCRecord", &FCRecordAction},
+        {"NewRecVar", &NewRecVarAction},
+        {"CheckNewRecVar", &CheckNewRecVarAction},
+        {"CopyRecVar", &CopyRecVarAction},
+        {"RcrdVar", &RcrdVarAction},
+        {"FEqRec", &FEqRecAction},
+        {"RecElement", &RecElementAction},
         // commands
         {"FCCmd", &FCCmdAction},
         {"FCmd", &FCmdAction},
@@ -168,6 +180,7 @@ void RegisterGrammarNames()
     TInterpreter& kv = Kv();
     RegisterCommandRecords();
     RegisterModuleRecords();
+    RegisterRecordRecords();
     kv.RegisterStartSymbols();
     for (const auto& a : ActionNames()) kv.Registry.RegisterName(ActionRoutine(a.name), a.name);
 }
