@@ -207,9 +207,14 @@ int main(int argc, char** argv)
         if (int rc = OpenApplicationFile(file)) return rc;
     for (const auto& [kind, value] : steps) {
         if (kind == "-d") {
-            std::string text;
-            if (!ReadTextFile(value, text)) return 1;
-            DeclareText(FromOutside(text));
+            std::ifstream f(value, std::ios::binary);
+            if (!f) {
+                std::cerr << "kvrun: cannot read " << value << "\n";
+                return 1;
+            }
+            std::ostringstream s;
+            s << f.rdbuf();
+            DeclareText(FromOutside(s.str()));
             if (Kv().Err.ErrorPos > 0) return ReportError();
         } else if (kind == "-e") {
             if (!ExecuteText(FromOutside(value))) return ReportError();
