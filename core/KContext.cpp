@@ -22,6 +22,7 @@ void TInterpreter::Reset()
     LastParse = std::make_unique<TProcessRecord>();
     ParseDepth = 0;
     ComplexNameGuard = false;
+    MaxRecursionDepth = 1000;
     PumpMessages = false;
     InMessagePump = false;
     LoadBuf.Clear();

@@ -50,6 +50,8 @@ struct TInterpreter {
     int ParseDepth = 0;
     // Set around the declaration of a complex variable: the name "i" is then refused.
     bool ComplexNameGuard = false;
+    // Unfinished calls allowed through one call node (error 102 beyond).
+    int MaxRecursionDepth = 1000;
     // Statement lists let the GUI process waiting messages between statements
     // while PumpMessages is set; InMessagePump tells handlers that run then.
     bool PumpMessages = false;

@@ -111,7 +111,7 @@ void TSequenceNode::Execute()
 
 void TTabNode::FillTable(Tabl&) { throw EAbstractError(); }
 void TArrayNode::FillArray(Arrr&) { throw EAbstractError(); }
-void TArrArithm::GetMatrix(TArrRec&) { throw EAbstractError(); }
+void TArrArithm::GetMatrix(::TArrRec&) { throw EAbstractError(); }
 uint32_t TBitsArithm::GetBits() { throw EAbstractError(); }
 
 long double TKeyWord::GetNumber()

@@ -7,11 +7,13 @@
 
 #include "core/ParsMain.h"
 
+// The dense matrix of the numerical mathematics (numerics/Matrix.h).
+struct TArrRec;
+
 namespace kv {
 
 class Tabl;
 class Arrr;
-struct TArrRec;
 
 class TNode {
 public:
@@ -116,7 +118,7 @@ public:
 class TArrArithm : public TNode {
 public:
     using TNode::TNode;
-    virtual void GetMatrix(TArrRec& m);
+    virtual void GetMatrix(::TArrRec& m);
 };
 
 class TBitsArithm : public TNode {

@@ -1,0 +1,668 @@
+#include "numerics/Matrix.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+// ======================================================================
+// Errors, record and blocks
+// ======================================================================
+
+EMatrixError::EMatrixError(TMatrixErrc code, const char* what)
+    : std::runtime_error(what), code_(code) {}
+
+namespace {
+
+[[noreturn]] void Fail(TMatrixErrc code, const char* what) { throw EMatrixError(code, what); }
+
+size_t ElementCount(int32_t rows, int32_t cols) {
+  if (rows < 1 || cols < 1) Fail(TMatrixErrc::BadShape, "matrix extents must be at least 1");
+  const uint64_t count = static_cast<uint64_t>(rows) * static_cast<uint64_t>(cols);
+  if (count > (static_cast<uint64_t>(1) << 40) / sizeof(long double))
+    Fail(TMatrixErrc::TooLarge, "matrix too large");
+  return static_cast<size_t>(count);
+}
+
+}  // namespace
+
+long double* ArrAllocBlock(int32_t rows, int32_t cols) {
+  const size_t count = ElementCount(rows, cols);
+  void* p = std::calloc(count, sizeof(long double));
+  if (p == nullptr) throw std::bad_alloc();
+  return static_cast<long double*>(p);
+}
+
+void ArrFreeBlock(long double* block) noexcept { std::free(block); }
+
+TArrRec ArrNew(int32_t rows, int32_t cols) {
+  TArrRec r;
+  r.Data = ArrAllocBlock(rows, cols);
+  r.Rows = rows;
+  r.Cols = cols;
+  return r;
+}
+
+void ArrFree(TArrRec& a) noexcept {
+  ArrFreeBlock(a.Data);
+  a = TArrRec{};
+}
+
+void ArrCheck(const TArrRec& a) {
+  if (a.Data == nullptr || a.Rows < 1 || a.Cols < 1)
+    Fail(TMatrixErrc::BadShape, "empty matrix record");
+  (void)ElementCount(a.Rows, a.Cols);
+}
+
+namespace {
+
+// Replaces the output record by a finished result (frees the old block).
+void Deliver(TArrRec& out, TArrHolder& result) {
+  TArrRec fresh = result.Release();
+  ArrFreeBlock(out.Data);
+  out = fresh;
+}
+
+bool AllFinite(const TArrRec& a) {
+  const size_t count = static_cast<size_t>(a.Rows) * static_cast<size_t>(a.Cols);
+  for (size_t k = 0; k < count; ++k)
+    if (!std::isfinite(a.Data[k])) return false;
+  return true;
+}
+
+}  // namespace
+
+// ======================================================================
+// TMyVector, TMyMatrix
+// ======================================================================
+
+TMyVector::TMyVector(int32_t n) : v_(static_cast<size_t>(std::max<int32_t>(n, 0)), 0.0L) {}
+
+TMyMatrix::TMyMatrix(int32_t rows, int32_t cols)
+    : rows_(rows), cols_(cols), a_(ElementCount(rows, cols), 0.0L) {}
+
+TMyMatrix TMyMatrix::Transpose() const {
+  TMyMatrix t(cols_, rows_);
+  for (int32_t c = 0; c < cols_; ++c)
+    for (int32_t r = 0; r < rows_; ++r) t.At(c, r) = At(r, c);
+  return t;
+}
+
+TMyMatrix TMyMatrix::Multiply(const TMyMatrix& other) const {
+  if (cols_ != other.rows_) Fail(TMatrixErrc::ShapeMismatch, "matrix product: inner sizes differ");
+  TMyMatrix z(rows_, other.cols_);
+  for (int32_t j = 0; j < other.cols_; ++j)
+    for (int32_t i = 0; i < rows_; ++i) {
+      long double sum = 0.0L;
+      for (int32_t k = 0; k < cols_; ++k) sum += At(i, k) * other.At(k, j);
+      z.At(i, j) = sum;
+    }
+  return z;
+}
+
+TMyVector TMyMatrix::MultiplyVector(const TMyVector& v) const {
+  if (cols_ != v.Count()) Fail(TMatrixErrc::ShapeMismatch, "matrix-vector product: sizes differ");
+  TMyVector r(rows_);
+  for (int32_t i = 0; i < rows_; ++i) {
+    long double sum = 0.0L;
+    for (int32_t j = 0; j < cols_; ++j) sum += At(i, j) * v[j];
+    r[i] = sum;
+  }
+  return r;
+}
+
+TMyMatrix TMyMatrix::FromArr(const TArrRec& a) {
+  ArrCheck(a);
+  TMyMatrix m(a.Rows, a.Cols);
+  std::copy(a.Data, a.Data + m.a_.size(), m.a_.begin());
+  return m;
+}
+
+TArrRec TMyMatrix::ToArr() const {
+  TArrRec r = ArrNew(rows_, cols_);
+  std::copy(a_.begin(), a_.end(), r.Data);
+  return r;
+}
+
+// ======================================================================
+// Level-1 kernels on contiguous runs (plain ascending order)
+// ======================================================================
+
+namespace {
+
+inline long double SignTransfer(long double a, long double b) {
+  return a >= 0.0L ? std::fabs(b) : -std::fabs(b);
+}
+
+// Euclidean norm by the scaled sum of squares.
+long double Nrm2(int32_t n, const long double* x) {
+  if (n < 1) return 0.0L;
+  if (n == 1) return std::fabs(x[0]);
+  long double scale = 0.0L, ssq = 1.0L;
+  for (int32_t i = 0; i < n; ++i) {
+    if (x[i] != 0.0L) {
+      const long double a = std::fabs(x[i]);
+      if (scale < a) {
+        const long double q = scale / a;
+        ssq = 1.0L + ssq * (q * q);
+        scale = a;
+      } else {
+        const long double q = a / scale;
+        ssq = ssq + q * q;
+      }
+    }
+  }
+  return scale * std::sqrt(ssq);
+}
+
+long double Dot(int32_t n, const long double* x, const long double* y) {
+  long double sum = 0.0L;
+  for (int32_t i = 0; i < n; ++i) sum += x[i] * y[i];
+  return sum;
+}
+
+void Axpy(int32_t n, long double a, const long double* x, long double* y) {
+  if (a == 0.0L) return;
+  for (int32_t i = 0; i < n; ++i) y[i] += a * x[i];
+}
+
+void Scal(int32_t n, long double a, long double* x) {
+  for (int32_t i = 0; i < n; ++i) x[i] = a * x[i];
+}
+
+void Swap(int32_t n, long double* x, long double* y) {
+  for (int32_t i = 0; i < n; ++i) std::swap(x[i], y[i]);
+}
+
+void Rot(int32_t n, long double* x, long double* y, long double c, long double s) {
+  for (int32_t i = 0; i < n; ++i) {
+    const long double t = c * x[i] + s * y[i];
+    y[i] = c * y[i] - s * x[i];
+    x[i] = t;
+  }
+}
+
+// Givens construction: on return a = r, b = z (reconstruction value).
+void Rotg(long double& a, long double& b, long double& c, long double& s) {
+  const long double roe = std::fabs(a) > std::fabs(b) ? a : b;
+  const long double scale = std::fabs(a) + std::fabs(b);
+  long double r, z;
+  if (scale == 0.0L) {
+    c = 1.0L;
+    s = 0.0L;
+    r = 0.0L;
+    z = 0.0L;
+  } else {
+    const long double as = a / scale, bs = b / scale;
+    r = scale * std::sqrt(as * as + bs * bs);
+    r = SignTransfer(roe, 1.0L) * r;
+    c = a / r;
+    s = b / r;
+    z = 1.0L;
+    if (std::fabs(a) > std::fabs(b)) z = s;
+    if (std::fabs(b) >= std::fabs(a) && c != 0.0L) z = 1.0L / c;
+  }
+  a = r;
+  b = z;
+}
+
+}  // namespace
+
+// ======================================================================
+// TSVD
+// ======================================================================
+
+TSVD::TSVD(const TMyMatrix& m, int job, int maxQrSteps) {
+  if (m.Rows() < 1 || m.Cols() < 1) Fail(TMatrixErrc::BadShape, "empty matrix");
+  for (int32_t c = 0; c < m.Cols(); ++c)
+    for (int32_t r = 0; r < m.Rows(); ++r)
+      if (!std::isfinite(m.At(r, c))) Fail(TMatrixErrc::NonFinite, "matrix holds NaN or infinity");
+  TMyMatrix copy = m;
+  Decompose(copy, job, maxQrSteps);
+}
+
+// DSVDC (LINPACK), written with 1-based indices as published. x is
+// overwritten.
+void TSVD::Decompose(TMyMatrix& xm, int job, int maxQrSteps) {
+  const int32_t n = xm.Rows(), p = xm.Cols();
+  n_ = n;
+  p_ = p;
+  const int ja = (job % 100) / 10;
+  if (ja < 1 || job % 10 != 1) Fail(TMatrixErrc::BadShape, "unsupported decomposition job");
+  const int32_t ncu = ja > 1 ? std::min(n, p) : n;
+
+  TMyMatrix um(n, ncu), vm(p, p);
+  std::vector<long double> sv(static_cast<size_t>(p) + 2, 0.0L), ev(static_cast<size_t>(p) + 2, 0.0L),
+      workv(static_cast<size_t>(n) + 2, 0.0L);
+
+  auto X = [&](int32_t i, int32_t j) -> long double& { return xm.At(i - 1, j - 1); };
+  auto XP = [&](int32_t i, int32_t j) -> long double* { return xm.Column(j - 1) + (i - 1); };
+  auto UP = [&](int32_t i, int32_t j) -> long double* { return um.Column(j - 1) + (i - 1); };
+  auto VP = [&](int32_t i, int32_t j) -> long double* { return vm.Column(j - 1) + (i - 1); };
+  auto s = [&](int32_t i) -> long double& { return sv[static_cast<size_t>(i)]; };
+  auto e = [&](int32_t i) -> long double& { return ev[static_cast<size_t>(i)]; };
+  long double* work = workv.data();  // work[i], 1-based
+
+  // Householder reduction to bidiagonal form.
+  const int32_t nct = std::min(n - 1, p);
+  const int32_t nrt = std::max(0, std::min(p - 2, n));
+  const int32_t lu = std::max(nct, nrt);
+  for (int32_t l = 1; l <= lu; ++l) {
+    const int32_t lp1 = l + 1;
+    if (l <= nct) {
+      // Transformation for column l; the diagonal element goes to s(l).
+      s(l) = Nrm2(n - l + 1, XP(l, l));
+      if (s(l) != 0.0L) {
+        if (X(l, l) != 0.0L) s(l) = SignTransfer(X(l, l), s(l));
+        Scal(n - l + 1, 1.0L / s(l), XP(l, l));
+        X(l, l) = 1.0L + X(l, l);
+      }
+      s(l) = -s(l);
+    }
+    for (int32_t j = lp1; j <= p; ++j) {
+      if (l <= nct && s(l) != 0.0L) {
+        const long double t = -Dot(n - l + 1, XP(l, l), XP(l, j)) / X(l, l);
+        Axpy(n - l + 1, t, XP(l, l), XP(l, j));
+      }
+      // Row l of x, for the row transformation.
+      e(j) = X(l, j);
+    }
+    if (l <= nct)
+      for (int32_t i = l; i <= n; ++i) *UP(i, l) = X(i, l);
+    if (l <= nrt) {
+      // Transformation for row l; the super-diagonal element goes to e(l).
+      e(l) = Nrm2(p - l, &e(lp1));
+      if (e(l) != 0.0L) {
+        if (e(lp1) != 0.0L) e(l) = SignTransfer(e(lp1), e(l));
+        Scal(p - l, 1.0L / e(l), &e(lp1));
+        e(lp1) = 1.0L + e(lp1);
+      }
+      e(l) = -e(l);
+      if (lp1 <= n && e(l) != 0.0L) {
+        for (int32_t i = lp1; i <= n; ++i) work[i] = 0.0L;
+        for (int32_t j = lp1; j <= p; ++j) Axpy(n - l, e(j), XP(lp1, j), &work[lp1]);
+        for (int32_t j = lp1; j <= p; ++j) Axpy(n - l, -e(j) / e(lp1), &work[lp1], XP(lp1, j));
+      }
+      for (int32_t i = lp1; i <= p; ++i) *VP(i, l) = e(i);
+    }
+  }
+
+  // The final bidiagonal matrix of order m.
+  int32_t m = std::min(p, n + 1);
+  const int32_t nctp1 = nct + 1, nrtp1 = nrt + 1;
+  if (nct < p) s(nctp1) = X(nctp1, nctp1);
+  if (n < m) s(m) = 0.0L;
+  if (nrtp1 < m) e(nrtp1) = X(nrtp1, m);
+  e(m) = 0.0L;
+
+  // Left vectors.
+  for (int32_t j = nctp1; j <= ncu; ++j) {
+    for (int32_t i = 1; i <= n; ++i) *UP(i, j) = 0.0L;
+    *UP(j, j) = 1.0L;
+  }
+  for (int32_t l = nct; l >= 1; --l) {
+    if (s(l) != 0.0L) {
+      for (int32_t j = l + 1; j <= ncu; ++j) {
+        const long double t = -Dot(n - l + 1, UP(l, l), UP(l, j)) / *UP(l, l);
+        Axpy(n - l + 1, t, UP(l, l), UP(l, j));
+      }
+      Scal(n - l + 1, -1.0L, UP(l, l));
+      *UP(l, l) = 1.0L + *UP(l, l);
+      for (int32_t i = 1; i < l; ++i) *UP(i, l) = 0.0L;
+    } else {
+      for (int32_t i = 1; i <= n; ++i) *UP(i, l) = 0.0L;
+      *UP(l, l) = 1.0L;
+    }
+  }
+
+  // Right vectors.
+  for (int32_t l = p; l >= 1; --l) {
+    const int32_t lp1 = l + 1;
+    if (l <= nrt && e(l) != 0.0L) {
+      for (int32_t j = lp1; j <= p; ++j) {
+        const long double t = -Dot(p - l, VP(lp1, l), VP(lp1, j)) / *VP(lp1, l);
+        Axpy(p - l, t, VP(lp1, l), VP(lp1, j));
+      }
+    }
+    for (int32_t i = 1; i <= p; ++i) *VP(i, l) = 0.0L;
+    *VP(l, l) = 1.0L;
+  }
+
+  // Main iteration for the singular values.
+  int iter = 0;
+  bool converged = true;
+  // Every pass is a QR step (counted by iter), a convergence (m falls) or a
+  // deflation or split that makes the next pass converge or split further;
+  // this bound on all passes is a guard only.
+  const int64_t passCap = 4 * (static_cast<int64_t>(maxQrSteps) + 2) * (static_cast<int64_t>(m) + 1);
+  int64_t passes = 0;
+  while (m > 0) {
+    if (iter >= maxQrSteps || ++passes > passCap) {
+      converged = false;
+      break;
+    }
+    // Negligible elements: kase 1 if s(m) and e(l-1) are negligible and
+    // l < m; 2 if s(l) is negligible and l < m; 3 if e(l-1) is negligible,
+    // l < m and s(l..m) are not (QR step); 4 if e(m-1) is negligible
+    // (convergence).
+    int32_t l = 0;
+    for (int32_t ll = 1; ll <= m; ++ll) {
+      l = m - ll;
+      if (l == 0) break;
+      const long double test = std::fabs(s(l)) + std::fabs(s(l + 1));
+      const long double ztest = test + std::fabs(e(l));
+      if (ztest == test) {
+        e(l) = 0.0L;
+        break;
+      }
+    }
+    int kase;
+    if (l == m - 1) {
+      kase = 4;
+    } else {
+      const int32_t lp1 = l + 1, mp1 = m + 1;
+      int32_t ls = l;
+      for (int32_t lls = lp1; lls <= mp1; ++lls) {
+        ls = m - lls + lp1;
+        if (ls == l) break;
+        long double test = 0.0L;
+        if (ls != m) test += std::fabs(e(ls));
+        if (ls != l + 1) test += std::fabs(e(ls - 1));
+        const long double ztest = test + std::fabs(s(ls));
+        if (ztest == test) {
+          s(ls) = 0.0L;
+          break;
+        }
+      }
+      if (ls == l) {
+        kase = 3;
+      } else if (ls == m) {
+        kase = 1;
+      } else {
+        kase = 2;
+        l = ls;
+      }
+    }
+    l = l + 1;
+
+    long double cs, sn, t1, f, g;
+    switch (kase) {
+      case 1: {  // deflate negligible s(m)
+        const int32_t mm1 = m - 1;
+        f = e(m - 1);
+        e(m - 1) = 0.0L;
+        for (int32_t k = mm1; k >= l; --k) {
+          t1 = s(k);
+          Rotg(t1, f, cs, sn);
+          s(k) = t1;
+          if (k != l) {
+            f = -sn * e(k - 1);
+            e(k - 1) = cs * e(k - 1);
+          }
+          Rot(p, VP(1, k), VP(1, m), cs, sn);
+        }
+        break;
+      }
+      case 2: {  // split at negligible s(l)
+        f = e(l - 1);
+        e(l - 1) = 0.0L;
+        for (int32_t k = l; k <= m; ++k) {
+          t1 = s(k);
+          Rotg(t1, f, cs, sn);
+          s(k) = t1;
+          f = -sn * e(k);
+          e(k) = cs * e(k);
+          Rot(n, UP(1, k), UP(1, l - 1), cs, sn);
+        }
+        break;
+      }
+      case 3: {  // one QR step
+        const long double scale =
+            std::max({std::fabs(s(m)), std::fabs(s(m - 1)), std::fabs(e(m - 1)), std::fabs(s(l)),
+                      std::fabs(e(l))});
+        const long double sm = s(m) / scale, smm1 = s(m - 1) / scale, emm1 = e(m - 1) / scale,
+                          sl = s(l) / scale, el = e(l) / scale;
+        const long double b = ((smm1 + sm) * (smm1 - sm) + emm1 * emm1) / 2.0L;
+        const long double c = (sm * emm1) * (sm * emm1);
+        long double shift = 0.0L;
+        if (b != 0.0L || c != 0.0L) {
+          shift = std::sqrt(b * b + c);
+          if (b < 0.0L) shift = -shift;
+          shift = c / (b + shift);
+        }
+        f = (sl + sm) * (sl - sm) + shift;
+        g = sl * el;
+        // Chase zeros.
+        const int32_t mm1 = m - 1;
+        for (int32_t k = l; k <= mm1; ++k) {
+          Rotg(f, g, cs, sn);
+          if (k != l) e(k - 1) = f;
+          f = cs * s(k) + sn * e(k);
+          e(k) = cs * e(k) - sn * s(k);
+          g = sn * s(k + 1);
+          s(k + 1) = cs * s(k + 1);
+          Rot(p, VP(1, k), VP(1, k + 1), cs, sn);
+          Rotg(f, g, cs, sn);
+          s(k) = f;
+          f = cs * e(k) + sn * s(k + 1);
+          s(k + 1) = -sn * e(k) + cs * s(k + 1);
+          g = sn * e(k + 1);
+          e(k + 1) = cs * e(k + 1);
+          if (k < n) Rot(n, UP(1, k), UP(1, k + 1), cs, sn);
+        }
+        e(m - 1) = f;
+        ++iter;
+        break;
+      }
+      default: {  // convergence: make the singular value non-negative
+        if (s(l) < 0.0L) {
+          s(l) = -s(l);
+          Scal(p, -1.0L, VP(1, l));
+        }
+        iter = 0;
+        --m;
+        break;
+      }
+    }
+  }
+  for (int32_t i = 1; i <= std::min(p, n + 1); ++i)
+    if (!std::isfinite(s(i))) Fail(TMatrixErrc::Overflow, "singular value decomposition overflowed");
+  if (!converged) Fail(TMatrixErrc::NotConverged, "singular value decomposition did not converge");
+
+  // Descending order by insertion sort of the first min(n, p) values; each
+  // exchange exchanges the matching columns of U and V.
+  const int32_t k = std::min(n, p);
+  for (int32_t i = 2; i <= k; ++i)
+    for (int32_t j = i; j > 1 && s(j - 1) < s(j); --j) {
+      std::swap(s(j - 1), s(j));
+      Swap(n, UP(1, j - 1), UP(1, j));
+      Swap(p, VP(1, j - 1), VP(1, j));
+    }
+
+  const int32_t count = std::min(p, n + 1);
+  s_ = TMyVector(count);
+  for (int32_t i = 0; i < count; ++i) s_[i] = s(i + 1);
+  u_ = std::move(um);
+  v_ = std::move(vm);
+}
+
+TMyMatrix TSVD::SMatrix() const {
+  TMyMatrix d(n_, p_);
+  for (int32_t i = 0; i < std::min(n_, p_); ++i) d.At(i, i) = s_[i];
+  return d;
+}
+
+TMyVector TSVD::SVector() const { return s_; }
+
+long double TSVD::Cutoff(long double rcond) const {
+  if (!(rcond >= 0.0L)) rcond = static_cast<long double>(std::max(n_, p_)) * LDBL_EPSILON;
+  return rcond * s_[0];
+}
+
+int32_t TSVD::Rank(long double rcond) const {
+  const long double tol = Cutoff(rcond);
+  int32_t r = 0;
+  for (int32_t i = 0; i < std::min(n_, p_); ++i)
+    if (s_[i] > tol) ++r;
+  return r;
+}
+
+TMyVector TSVD::Solve(const TMyVector& b, long double rcond) const {
+  if (b.Count() != n_) Fail(TMatrixErrc::ShapeMismatch, "right-hand side size differs from the row count");
+  const int32_t r = Rank(rcond);
+  // x = ((V S+) U^T) b with S+ the transposed diagonal of reciprocals of the
+  // kept singular values: M(i, j) = sum over kept k ascending of
+  // (V(i, k) * (1 / s(k))) * U(j, k), then x(i) = sum over j ascending of
+  // M(i, j) b(j).
+  std::vector<long double> inv(static_cast<size_t>(r));
+  for (int32_t k = 0; k < r; ++k) inv[static_cast<size_t>(k)] = 1.0L / s_[k];
+  TMyVector x(p_);
+  std::vector<long double> row(static_cast<size_t>(n_));
+  for (int32_t i = 0; i < p_; ++i) {
+    for (int32_t j = 0; j < n_; ++j) {
+      long double sum = 0.0L;
+      for (int32_t k = 0; k < r; ++k) sum += (v_.At(i, k) * inv[static_cast<size_t>(k)]) * u_.At(j, k);
+      row[static_cast<size_t>(j)] = sum;
+    }
+    x[i] = Dot(n_, row.data(), b.Values().data());
+  }
+  return x;
+}
+
+// ======================================================================
+// Operations on TArrRec
+// ======================================================================
+
+namespace {
+
+TSVD SvdOf(const TArrRec& a, int job = 11) {
+  ArrCheck(a);
+  if (!AllFinite(a)) Fail(TMatrixErrc::NonFinite, "matrix holds NaN or infinity");
+  return TSVD(TMyMatrix::FromArr(a), job);
+}
+
+}  // namespace
+
+void ArrSvd(const TArrRec& A, TArrRec& U, TArrRec& S, TArrRec& V) {
+  const TSVD svd = SvdOf(A);
+  TArrHolder u(svd.U().ToArr()), v(svd.V().ToArr());
+  const int32_t count = svd.S().Count();
+  TArrHolder s(ArrNew(count, 1));
+  for (int32_t i = 0; i < count; ++i) s.Get().Data[i] = svd.S()[i];
+  Deliver(U, u);
+  Deliver(S, s);
+  Deliver(V, v);
+}
+
+void ArrMultiply(const TArrRec& X, const TArrRec& Y, TArrRec& Z) {
+  ArrCheck(X);
+  ArrCheck(Y);
+  if (X.Cols != Y.Rows) Fail(TMatrixErrc::ShapeMismatch, "matrix product: inner sizes differ");
+  TArrHolder z(ArrNew(X.Rows, Y.Cols));
+  for (int32_t j = 1; j <= Y.Cols; ++j)
+    for (int32_t i = 1; i <= X.Rows; ++i) {
+      long double sum = 0.0L;
+      for (int32_t k = 1; k <= X.Cols; ++k)
+        sum += *ArrElemPtr(X.Data, i, k, X.Rows) * *ArrElemPtr(Y.Data, k, j, Y.Rows);
+      *ArrElemPtr(z.Get().Data, i, j, X.Rows) = sum;
+    }
+  Deliver(Z, z);
+}
+
+void ArrTranspose(const TArrRec& A, TArrRec& T) {
+  ArrCheck(A);
+  TArrHolder t(ArrNew(A.Cols, A.Rows));
+  for (int32_t c = 1; c <= A.Cols; ++c)
+    for (int32_t r = 1; r <= A.Rows; ++r)
+      *ArrElemPtr(t.Get().Data, c, r, A.Cols) = *ArrElemPtr(A.Data, r, c, A.Rows);
+  Deliver(T, t);
+}
+
+void ArrPseudoInverse(const TArrRec& A, TArrRec& P, long double rcond) {
+  const TSVD svd = SvdOf(A, 21);
+  const int32_t rank = svd.Rank(rcond);
+  const TMyMatrix& u = svd.U();
+  const TMyMatrix& v = svd.V();
+  TArrHolder pm(ArrNew(A.Cols, A.Rows));
+  // P(i, j) = sum over kept h ascending of (V(i, h) / S(h)) * U(j, h).
+  for (int32_t i = 1; i <= A.Cols; ++i)
+    for (int32_t j = 1; j <= A.Rows; ++j) {
+      long double sum = 0.0L;
+      for (int32_t h = 0; h < rank; ++h) sum += (v.At(i - 1, h) / svd.S()[h]) * u.At(j - 1, h);
+      *ArrElemPtr(pm.Get().Data, i, j, A.Cols) = sum;
+    }
+  Deliver(P, pm);
+}
+
+void ArrSvdSolve(const TArrRec& A, const TArrRec& B, TArrRec& X, long double rcond) {
+  ArrCheck(A);
+  ArrCheck(B);
+  if (B.Rows != A.Rows) Fail(TMatrixErrc::ShapeMismatch, "right-hand sides: row count differs");
+  if (!AllFinite(B)) Fail(TMatrixErrc::NonFinite, "right-hand side holds NaN or infinity");
+  const TSVD svd = SvdOf(A, 21);
+  const int32_t rank = svd.Rank(rcond);
+  const TMyMatrix& u = svd.U();
+  const TMyMatrix& v = svd.V();
+  // X(i, f) = sum over kept h ascending, and within each h over m
+  // ascending, of (V(i, h) / S(h)) * U(m, h) * B(m, f).
+  TArrHolder xm(ArrNew(A.Cols, B.Cols));
+  for (int32_t i = 0; i < A.Cols; ++i)
+    for (int32_t f = 0; f < B.Cols; ++f) {
+      const long double* bcol = ArrElemPtr(B.Data, 1, f + 1, B.Rows);
+      long double sum = 0.0L;
+      for (int32_t h = 0; h < rank; ++h) {
+        const long double vs = v.At(i, h) / svd.S()[h];
+        const long double* ucol = u.Column(h);
+        for (int32_t m = 0; m < A.Rows; ++m) sum += vs * ucol[m] * bcol[m];
+      }
+      *ArrElemPtr(xm.Get().Data, i + 1, f + 1, A.Cols) = sum;
+    }
+  Deliver(X, xm);
+}
+
+long double ArrSingularProduct(const TArrRec& A) {
+  const TSVD svd = SvdOf(A, 21);
+  long double prod = 1.0L;
+  for (int32_t h = 0; h < svd.S().Count(); ++h) prod *= svd.S()[h];
+  return prod;
+}
+
+namespace {
+
+// Sign (+1 or -1) of the determinant of a non-singular square matrix, by LU
+// with partial pivoting; 0 when a pivot is exactly zero.
+int DeterminantSign(TMyMatrix a) {
+  const int32_t n = a.Rows();
+  int sign = 1;
+  for (int32_t k = 0; k < n; ++k) {
+    int32_t piv = k;
+    for (int32_t i = k + 1; i < n; ++i)
+      if (std::fabs(a.At(i, k)) > std::fabs(a.At(piv, k))) piv = i;
+    if (a.At(piv, k) == 0.0L) return 0;
+    if (piv != k) {
+      sign = -sign;
+      for (int32_t j = k; j < n; ++j) std::swap(a.At(k, j), a.At(piv, j));
+    }
+    if (a.At(k, k) < 0.0L) sign = -sign;
+    for (int32_t i = k + 1; i < n; ++i) {
+      const long double l = a.At(i, k) / a.At(k, k);
+      for (int32_t j = k + 1; j < n; ++j) a.At(i, j) -= l * a.At(k, j);
+    }
+  }
+  return sign;
+}
+
+}  // namespace
+
+long double ArrDeterminant(const TArrRec& A) {
+  ArrCheck(A);
+  if (A.Rows != A.Cols) Fail(TMatrixErrc::NotSquare, "determinant of a non-square matrix");
+  const TSVD svd = SvdOf(A);
+  long double prod = 1.0L;
+  for (int32_t h = 0; h < svd.S().Count(); ++h) prod *= svd.S()[h];
+  if (prod == 0.0L) return 0.0L;
+  const int sign = DeterminantSign(svd.U()) * DeterminantSign(svd.V());
+  return sign < 0 ? -prod : prod;
+}
