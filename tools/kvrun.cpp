@@ -21,6 +21,7 @@
 #include "core/KExec.h"
 #include "core/KNewSynt.h"
 #include "core/Utils_str.h"
+#include "library/KLibrary.h"
 
 using namespace kv;
 
@@ -116,6 +117,7 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
+    RegisterLibraryActions();
     if (!InitGrammar(grammar)) {
         std::cerr << "kvrun: the grammar " << grammar << " cannot be used";
         if (!LastParseRecord().message.empty()) std::cerr << ": " << LastParseRecord().message;

@@ -61,7 +61,7 @@ TEST(Kvrun, SyntaxErrors)
 {
     Check({
         {{"-x", "1+"}, "",
-         "error 1 at 3: Invalid symbol; expected \"-\", number, \"(\", \"errorPosition\", \"errorCode\", name\n", 1},
+         "error 1 at 3: Invalid symbol; expected \"-\", number, \"(\", function, \"errorPosition\", \"errorCode\", name\n", 1},
         {{"-x", "2 3"}, "", "error 2 at 3: Invalid symbol\n", 1},
         // A lexer's own error stands in statements; an expression evaluation
         // reports the text that it left over instead.
@@ -71,7 +71,7 @@ TEST(Kvrun, SyntaxErrors)
         {{"-e", "if 1 < 2 then 5 _if"}, "",
          "error 1 at 15: Invalid symbol; expected \"if\", \"while\", \"do\", \"for\", \"try\", \"break\", "
          "\"continue\", \"raise\", \"act\", \"define\", \"quit\", \"protect\", \"processMessages\", \"sleep\", "
-         "name, \";\", \"elseif\", \"else\", \"_if\"\n",
+         "built-in statement, name, \";\", \"elseif\", \"else\", \"_if\"\n",
          1},
         {{"-e", "if 1 < 2 then _if _if"}, "", "error 2 at 19: Invalid symbol\n", 1},
     });
