@@ -26,6 +26,8 @@ public:
     // The item's index in type (0-based), -1 when it does not belong to it.
     int32_t IndexIn(const Enum* type) const;
     int32_t TypeCount() const { return static_cast<int32_t>(types_.size()); }
+    // The types the item belongs to, in the order it joined them.
+    const std::vector<Enum*>& Types() const { return types_; }
 
 private:
     std::vector<Enum*> types_;
