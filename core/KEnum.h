@@ -21,6 +21,8 @@ public:
     ~EnumItm() override;
     // A copy with the same name and no types.
     TModlObj* Clone(Modl* owner) const override;
+    // Items have no record of their own: their types save their names.
+    void SaveToFile(TStreamWriter&) const override {}
     void AddType(Enum* type, int32_t index);
     void RemoveType(const Enum* type);
     // The item's index in type (0-based), -1 when it does not belong to it.
@@ -45,6 +47,12 @@ public:
     TModlObj* Clone(Modl* owner) const override;
     // name + "=(" + the item names joined by "," + ")".
     void GetText(std::string& out) const override;
+    // Record 'u': the name, then the item names in order.
+    void SaveToFile(TStreamWriter& w) const override;
+    void LoadFromBuffer(TLoadBuffer& b) override;
+    // The module becomes the item module; items without an owner are bound to
+    // it: to its item of the same name, or appended to it.
+    void SetOwner(Modl* m, int32_t index) override;
     // The items for these names in order: an item of that name in the system
     // module, else in the item module, else a new item created there.
     void SetItems(const std::vector<std::string>& names);

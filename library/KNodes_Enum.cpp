@@ -46,6 +46,55 @@ TModlObj* BoolVrbl::Clone(Modl* owner) const
 
 void EnumVrbl::GetText(std::string& out) const { out = Name() + "=" + (item ? item->Name() : std::string()); }
 
+void EnumVrbl::SaveToFile(TStreamWriter& w) const
+{
+    WriteByte(w, 'n');
+    TModlObj::SaveToFile(w);
+    const Modl* m = type ? type->ItemModule() : nullptr;
+    WriteString(w, !m || m == Kv().SystemModule ? std::string("$") : m->Name());
+    WriteString(w, type ? type->Name() : std::string());
+    WriteString(w, item ? item->Name() : std::string());
+}
+
+void EnumVrbl::LoadFromBuffer(TLoadBuffer& b)
+{
+    TModlObj::LoadFromBuffer(b);
+    const std::string moduleName = b.ReadString();
+    const std::string typeName = b.ReadString();
+    const std::string itemName = b.ReadString();
+    TInterpreter& kv = Kv();
+    auto unknown = [&]() {
+        kv.Err.ErrorName = moduleName + "::" + typeName;
+        RaiseError(std::string(), 1, kErrUnknownEnumType);
+    };
+    Modl* m = nullptr;
+    if (moduleName == "$") {
+        m = kv.SystemModule;
+    } else if (ProjectModule* pm = FindProjectModule(moduleName)) {
+        m = pm->Module();
+    }
+    if (!m) unknown();
+    TModlObj* t = m->FindByName(typeName);
+    if (!t || typeid(*t) != typeid(Enum)) unknown();
+    type = static_cast<Enum*>(t);
+    TModlObj* it = kv.SystemModule ? kv.SystemModule->FindByName(itemName) : nullptr;
+    if (!it || typeid(*it) != typeid(EnumItm)) it = type->ItemModule() ? type->ItemModule()->FindByName(itemName) : nullptr;
+    if (!it || typeid(*it) != typeid(EnumItm)) unknown();
+    item = static_cast<EnumItm*>(it);
+}
+
+void BoolVrbl::SaveToFile(TStreamWriter& w) const
+{
+    WriteByte(w, 'l');
+    EnumVrbl::SaveToFile(w);
+}
+
+void BoolVrbl::LoadFromBuffer(TLoadBuffer& b)
+{
+    (void)b.ReadByte(); // the 'n' of the record that follows
+    EnumVrbl::LoadFromBuffer(b);
+}
+
 Enum* EnumVrbl::Type(const std::string& source, int pos) const
 {
     if (!type || !type->IsDefined()) {
@@ -718,6 +767,9 @@ TNode* NoiseTypeAction(const TSource& text, int& pos, TNode**, int n, const TGra
 
 void RegisterEnumActions()
 {
+    RegisterObjectTag('u', [] { return static_cast<TModlObj*>(new Enum(nullptr)); });
+    RegisterObjectTag('n', [] { return static_cast<TModlObj*>(new EnumVrbl(nullptr)); });
+    RegisterObjectTag('l', [] { return static_cast<TModlObj*>(new BoolVrbl(nullptr)); });
     RegisterBuiltAction("FCEnum", &FCEnumAction);
     RegisterBuiltAction("EnumType", &EnumTypeAction);
     RegisterBuiltAction("NewEnumVar", &NewEnumVarAction);

@@ -13,6 +13,7 @@
 namespace kv {
 
 constexpr int kErrEnumTypeDeleted = 146;
+constexpr int kErrUnknownEnumType = 144;
 
 // An enumeration variable: an item of its type.
 class EnumVrbl : public TModlObj {
@@ -22,6 +23,11 @@ public:
     TModlObj* Clone(Modl* owner) const override;
     // name + "=" + the item's name
     void GetText(std::string& out) const override;
+    // Record 'n': the name, the name of the type's item module ("$" for the
+    // system module), the type's name, the item's name. Reading a type or
+    // item that does not exist is error 144 (error name module::type).
+    void SaveToFile(TStreamWriter& w) const override;
+    void LoadFromBuffer(TLoadBuffer& b) override;
     // The type; error 146 (error name: the variable) when it was deleted.
     Enum* Type(const std::string& source, int pos) const;
     EnumItm* item = nullptr; // not owned
@@ -33,6 +39,9 @@ class BoolVrbl : public EnumVrbl {
 public:
     using EnumVrbl::EnumVrbl;
     TModlObj* Clone(Modl* owner) const override;
+    // Record 'l': "l", then the whole 'n' record.
+    void SaveToFile(TStreamWriter& w) const override;
+    void LoadFromBuffer(TLoadBuffer& b) override;
 };
 
 // ---- node families

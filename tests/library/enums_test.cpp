@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/KContext.h"
@@ -129,6 +130,60 @@ TEST_F(Enums, ElementNumbersWrapAndAnEmptyTypeHasNoItems)
     Kv().Err.ErrorPos = 0;
     EXPECT_FALSE(ExecuteText("if enumText(enumLast(None)) = '' then _if"));
     EXPECT_EQ(Kv().Err.ErrorCode, 18);
+}
+
+TEST_F(Enums, TypesAndVariablesSurviveTheModuleStream)
+{
+    TStringWriter w;
+    MainModl()->SaveToFile(w);
+    // the boolean's record: "l", then the whole 'n' record
+    TStringWriter name;
+    WriteString(name, "b");
+    const std::string lrec = "ln" + name.data;
+    EXPECT_NE(w.data.find(lrec), std::string::npos);
+    RecreateProject();
+    ASSERT_EQ(MainModl()->FindByName("c"), nullptr);
+    TLoadBuffer b;
+    b.Start(w.data);
+    (void)b.ReadString(); // the module's name
+    MainModl()->LoadFromBuffer(b);
+    auto* color = dynamic_cast<Enum*>(MainModl()->FindByName("Color"));
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(color->Text(), "Color=(red,green,blue)");
+    // the items are objects of the module again, shared by both types
+    auto* red = dynamic_cast<EnumItm*>(MainModl()->FindByName("red"));
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(color->Item(0), red);
+    auto* paint = dynamic_cast<Enum*>(MainModl()->FindByName("Paint"));
+    ASSERT_NE(paint, nullptr);
+    EXPECT_EQ(paint->Item(0), red);
+    EXPECT_EQ(Var("c")->Text(), "c=green");
+    EXPECT_EQ(Var("c")->type, color);
+    EXPECT_EQ(typeid(*Var("b")), typeid(BoolVrbl));
+    EXPECT_EQ(Var("b")->item, Kv().TrueItem);
+    // and the program goes on with them
+    ASSERT_TRUE(ExecuteText("c = enumNext(c); b = {c = blue}"));
+    EXPECT_EQ(Var("c")->Text(), "c=blue");
+    EXPECT_EQ(Var("b")->item, Kv().TrueItem);
+}
+
+TEST_F(Enums, AnUnknownTypeOnLoadingIsError144)
+{
+    auto str = [](const std::string& s) {
+        TStringWriter w;
+        WriteString(w, s);
+        return w.data;
+    };
+    for (const auto& [module, type, item] : {std::tuple{"main", "Nope", "red"}, std::tuple{"nomodule", "Color", "red"},
+                                             std::tuple{"main", "Color", "purple"}, std::tuple{"main", "c", "red"}}) {
+        TLoadBuffer b;
+        b.Start("n" + str("v2") + str(module) + str(type) + str(item) + "/");
+        Modl m(nullptr);
+        Kv().Err.ErrorPos = 0;
+        EXPECT_THROW(m.LoadFromBuffer(b), EKivrelError) << type;
+        EXPECT_EQ(Kv().Err.ErrorCode, 144);
+        EXPECT_EQ(Kv().Err.ErrorName, std::string(module) + "::" + type);
+    }
 }
 
 } // namespace
