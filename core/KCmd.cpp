@@ -2,6 +2,7 @@
 
 #include "core/KContext.h"
 #include "core/KExec.h"
+#include "core/KStackGuard.h"
 #include "core/Utils_str.h"
 
 namespace kv {
@@ -86,6 +87,7 @@ void TCmdNode::Execute()
         kv.Err.RangeLow = kv.MaxRecursionDepth;
         RaiseError(Text(), position_, 102);
     }
+    CheckNativeStack(Text(), position_);
     auto* c = static_cast<Cmd*>(static_cast<TModlObj*>(Child(0)->GetRef()));
     if (!c->Body) {
         CompileCmd(*c);
@@ -127,9 +129,47 @@ bool FindCommand(Modl* m, const std::string& name, Cmd*& out)
     return out != nullptr;
 }
 
+namespace {
+
+// The command of that name for a declaration: a defined one only while it
+// is being compiled or declared, else an undefined one activated again, else
+// a new one. Error 6 for any other defined object of that name.
+Cmd* CommandForDeclaration(const std::string& name, const std::string& source, int pos)
+{
+    TInterpreter& kv = Kv();
+    Modl* m = kv.CurrentModule;
+    std::vector<TModlObj*> undefined;
+    TModlObj* defined = m->FindAllByName(name, undefined);
+    std::vector<TModlObj*> sysUndefined;
+    TModlObj* sys = kv.SystemModule ? kv.SystemModule->FindAllByName(name, sysUndefined) : nullptr;
+    if (defined || sys) {
+        auto* dc = dynamic_cast<Cmd*>(defined);
+        if (!dc || !dc->Compiling || sys) {
+            kv.Err.ErrorName = name;
+            RaiseError(source, pos, 6);
+        }
+        return dc;
+    }
+    Cmd* c = nullptr;
+    for (TModlObj* o : undefined)
+        if ((c = dynamic_cast<Cmd*>(o))) break;
+    if (c) {
+        c->Activate();
+    } else {
+        c = new Cmd(m);
+        c->SetName(name);
+    }
+    return c;
+}
+
+} // namespace
+
+// With one child (the name) the command is declared before its body is
+// parsed, so that the body can call it; with two (that declaration and the
+// statements) the body is installed.
 TNode* FCCmdAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != 2) return nullptr;
+    if (n < 1 || n > 2) return nullptr;
     TInterpreter& kv = Kv();
     std::string name;
     {
@@ -137,31 +177,23 @@ TNode* FCCmdAction(const TSource& text, int& pos, TNode** ch, int n, const TGram
         ch[0]->GetString(name);
     }
     const int from = ch[0]->Position();
+    if (n == 1) {
+        Cmd* c = CommandForDeclaration(name, *text, from);
+        if (!c->Compiling) {
+            c->Compiling = true;
+            kv.CommandBeingDeclared = c;
+        }
+        auto* head = new TStrNode(text, from, name, p);
+        delete ch[0];
+        ch[0] = nullptr;
+        return head;
+    }
     std::string declaration = text->substr(from - 1, pos - from);
     CompactSourceText(declaration);
-
-    Modl* m = kv.CurrentModule;
-    std::vector<TModlObj*> undefined;
-    TModlObj* defined = m->FindAllByName(name, undefined);
-    std::vector<TModlObj*> sysUndefined;
-    TModlObj* sys = kv.SystemModule ? kv.SystemModule->FindAllByName(name, sysUndefined) : nullptr;
-    Cmd* c = nullptr;
-    if (defined || sys) {
-        auto* dc = dynamic_cast<Cmd*>(defined);
-        if (!dc || !dc->Compiling || sys) {
-            kv.Err.ErrorName = name;
-            RaiseError(*text, from, 6);
-        }
-        c = dc;
-    } else {
-        for (TModlObj* o : undefined)
-            if ((c = dynamic_cast<Cmd*>(o))) break;
-        if (c) {
-            c->Activate();
-        } else {
-            c = new Cmd(m);
-            c->SetName(name);
-        }
+    Cmd* c = CommandForDeclaration(name, *text, from);
+    if (kv.CommandBeingDeclared == c) {
+        c->Compiling = false;
+        kv.CommandBeingDeclared = nullptr;
     }
     // The body moves into the command; the passive node keeps the name.
     TNode* body = ch[1];

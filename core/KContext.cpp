@@ -23,6 +23,7 @@ void TInterpreter::Reset()
     ParseDepth = 0;
     ComplexNameGuard = false;
     MaxRecursionDepth = 1000;
+    CommandBeingDeclared = nullptr;
     PumpMessages = false;
     InMessagePump = false;
     LoadBuf.Clear();
@@ -44,7 +45,9 @@ void TInterpreter::RegisterStartSymbols()
     for (size_t i = 0; i < names.size(); ++i) Registry.RegisterName(&StartNodes[i], names[i]);
 }
 
-TInterpreter& Kv()
+TInterpreter* gKv = nullptr;
+
+TInterpreter& KvFirstUse()
 {
     static TInterpreter ctx;
     // Unit initialisation of the project, once, at the first use. The flag is
@@ -52,6 +55,7 @@ TInterpreter& Kv()
     if (!ctx.ProjectStarted) {
         ctx.ProjectStarted = true;
         CreateProject();
+        gKv = &ctx;
     }
     return ctx;
 }

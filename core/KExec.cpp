@@ -102,7 +102,15 @@ void DeclareText(const std::string& text)
     TSource src = MakeSource(text);
     int pos = 1;
     std::unique_ptr<TNode> root(ParseSource(src, pos, Start("KDeclare")));
-    if (kv.Err.ErrorPos > 0) return;
+    if (kv.Err.ErrorPos > 0) {
+        // A command whose declaration failed half way is forgotten.
+        if (Cmd* c = kv.CommandBeingDeclared) {
+            kv.CommandBeingDeclared = nullptr;
+            c->Compiling = false;
+            if (!c->Body) c->Deactivate();
+        }
+        return;
+    }
     if (pos <= static_cast<int>(text.size())) SetError(text, pos, 49);
 }
 

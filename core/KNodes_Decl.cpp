@@ -34,10 +34,13 @@ void TModlNode::GetString(std::string& out)
     out = m ? m->Name() : std::string();
 }
 
-void* TRLeftVar::GetRef()
+long double* TRLeftVar::Cell()
 {
-    return &static_cast<Varr*>(static_cast<TModlObj*>(Child(0)->GetRef()))->value;
+    // The child is the element node that the action checked.
+    return &static_cast<Varr*>(static_cast<TElementNode*>(children_[0])->ResolvedObject())->value;
 }
+
+void* TRLeftVar::GetRef() { return Cell(); }
 
 void* TSLeftVar::GetRef()
 {

@@ -16,6 +16,8 @@ public:
     void* GetRef() override;
     void GetString(std::string& out) override;
     TModlObj* Object() { return static_cast<TModlObj*>(GetRef()); }
+    // The object without a virtual call (not for module nodes).
+    TModlObj* ResolvedObject() { return ref_.Resolve(Text(), position_); }
 protected:
     TElementNode(const TSource& text, int pos) : TNode(text, pos, nullptr, 0, LexicalParam()) {}
     static TGrammarParam LexicalParam()
@@ -43,6 +45,10 @@ class TRLeftVar : public TRLeftNode {
 public:
     using TRLeftNode::TRLeftNode;
     void* GetRef() override;
+    long double GetNumber() override { return *Cell(); }
+    void SetValue(long double v) override { *Cell() = v; }
+private:
+    long double* Cell();
 };
 
 // A string variable as an assignable string.

@@ -14,7 +14,7 @@ Arrr& ArrayOf(TNode* n) { return *static_cast<Arrr*>(static_cast<TModlObj*>(n->G
 
 long double RoundedIn(TNode* n, long double lo, long double hi)
 {
-    return std::nearbyint(GetNumberInRange(n, lo, hi));
+    return std::rint(GetNumberInRange(n, lo, hi)); // ties to even, the default rounding
 }
 
 // The missing-value mark: the top 24 bits of the 80-bit value all ones.

@@ -22,6 +22,7 @@
 #include "core/KNewSynt.h"
 #include "core/Utils_str.h"
 #include "library/KLibrary.h"
+#include "shell/texts/KLanguage.h"
 
 using namespace kv;
 
@@ -124,6 +125,8 @@ int main(int argc, char** argv)
         std::cerr << "\n";
         return 1;
     }
+    // The names that syntax errors list for numbered grammar symbols.
+    LoadLanguageStrings(Kv().UiLanguage);
     for (const auto& [kind, value] : steps) {
         if (kind == "-d") {
             std::ifstream f(value, std::ios::binary);

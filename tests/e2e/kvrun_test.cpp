@@ -137,3 +137,97 @@ TEST(Kvrun, UsageAndBadGrammar)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> WithDecl(std::vector<std::string> more)
+{
+    std::vector<std::string> args = {"-d", std::string(KV_TEST_DATA) + "/decl.kv"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST(Kvrun, DeclarationsAndElementAccess)
+{
+    Check({
+        {WithDecl({"-x", "x", "-x", "s", "-x", "x * 2"}), " 1.5\nhello\n 3\n", "", 0},
+        {WithDecl({"-e", "x = x + 1; s = s + '!'", "-x", "x", "-x", "s"}), " 2.5\nhello!\n", "", 0},
+        {WithDecl({"-e", "a[2, 1] = 4; a[3, 0] = a[2, 1] ^ 2", "-x", "a[3, 0]"}), " 16\n", "", 0},
+        // A string array element is no string variable: its characters are not assignable.
+        {WithDecl({"-e", "names[2] = s; names[2][1] = 'J'", "-x", "names[2]"}), "",
+         "error 1 at 23: Invalid symbol; expected \"=\"\n", 1},
+        {WithDecl({"-e", "names[2] = s + s[5]", "-x", "names[2]"}), "helloo\n", "", 0},
+        {WithDecl({"-e", "grid[0] = 1; grid[1] = 3", "-x", "grid(0.5)", "-x", "grid[1]"}), " 2\n 3\n", "", 0},
+        {WithDecl({"-e", "s[2..3] = 'ipp'", "-x", "s"}), "hipplo\n", "", 0},
+        {WithDecl({"-e", "s[1] = 'J'", "-x", "s"}), "Jello\n", "", 0},
+    });
+}
+
+TEST(Kvrun, DeclarationAndElementErrors)
+{
+    Check({
+        {WithDecl({"-x", "a[1, 0]"}), "", "error 76 at 1: Undefined value\n", 1},
+        {WithDecl({"-x", "a[1]"}), "", "error 75 at 1: Invalid number of indexes\n", 1},
+        {WithDecl({"-x", "a[4, 0]"}), "", "error 18 at 4: Parameter must be in [ 1 .. 3 ], but is equal to 4\n", 1},
+        {WithDecl({"-x", "a[1, 2]"}), "", "error 18 at 7: Parameter must be in [ 0 .. 1 ], but is equal to 2\n", 1},
+        {WithDecl({"-x", "grid[0, 0]"}), "", "error 38 at 1: Expected 2-dimensional table\n", 1},
+        {WithDecl({"-x", "grid(2)"}), "", "error 18 at 7: Parameter must be in [ 0 .. 1 ], but is equal to 2\n", 1},
+        {WithDecl({"-x", "nothing"}), "", "error 1 at 8: Invalid symbol; expected \"::\", known name\n", 1},
+        {WithDecl({"-x", "s * 2"}), "", "error 2 at 3: Invalid symbol\n", 1},
+        {WithDecl({"-d", std::string(KV_TEST_DATA) + "/decl.kv"}), "", "error 6 at 47: Duplicate name: \"x\"\n", 1},
+        {WithDecl({"-e", "x = 1\nx = 2"}), "", "error 2 at 7: Invalid symbol\n", 1},
+    });
+}
+
+TEST(Kvrun, Commands)
+{
+    Check({
+        {WithDecl({"-e", "bumpTwice; bump", "-x", "counter"}), " 3\n", "", 0},
+        {WithDecl({"-e", "try recurse _try", "-x", "counter"}), " 1002\n", "", 0},
+        {WithDecl({"-e", "recurse"}), "",
+         "error 102 at 276: Function or command is called through itself more then  1000 times\n", 1},
+    });
+}
+
+} // namespace
+
+namespace {
+
+TEST(Kvrun, LoopEdges)
+{
+    Check({
+        // An integer loop from 5 to 1 runs no pass and leaves the variable alone.
+        {WithDecl({"-e", "k = 42; for k = 5..1 do counter = counter + 1 _for", "-x", "k", "-x", "counter"}),
+         " 42\n 0\n", "", 0},
+        {WithDecl({"-e", "for k = 1..3 do counter = counter + k _for", "-x", "k", "-x", "counter"}), " 3\n 6\n", "", 0},
+        // The body may change the variable without changing the passes.
+        {WithDecl({"-e", "for k = 1..3 do counter = counter + 1; k = 100 _for", "-x", "counter"}), " 3\n", "", 0},
+        {WithDecl({"-e", "for x = 1..2 step 0.5 do counter = counter + x _for", "-x", "x", "-x", "counter"}),
+         " 2.5\n 4.5\n", "", 0},
+        {WithDecl({"-e", "for x = 3..1 step -1 do counter = counter * 10 + x _for", "-x", "x", "-x", "counter"}),
+         " 1\n 321\n", "", 0},
+        {WithDecl({"-e", "for k = 1..2147483648 do break _for"}), "",
+         "error 18 at 13: Parameter must be in [ -2.147483647E+9 .. 2.147483647E+9 ], but is equal to 2.147483648E+9\n", 1},
+        // continue re-evaluates the condition; break ends only the inner loop.
+        {WithDecl({"-e", "while counter < 5 do counter = counter + 1; continue; counter = 100 _while", "-x", "counter"}),
+         " 5\n", "", 0},
+        {WithDecl({"-e", "for k = 1..3 do while 1 < 2 do break _while; counter = counter + 1 _for", "-x", "counter"}),
+         " 3\n", "", 0},
+        {WithDecl({"-e", "do counter = counter + 1 _while counter < 3", "-x", "counter"}), " 3\n", "", 0},
+        {WithDecl({"-e", "do counter = counter + 1; if counter > 9 then break _if _do", "-x", "counter"}), " 10\n", "",
+         0},
+    });
+}
+
+TEST(Kvrun, TryRestoresTheOuterCaughtError)
+{
+    Check({
+        {WithDecl({"-e",
+                   "try sleep(1/0) onException try raise('inner') onException counter = errorCode() _try; "
+                   "x = errorCode() _try",
+                   "-x", "counter", "-x", "x"}),
+         " 152\n 16\n", "", 0},
+    });
+}
+
+} // namespace
