@@ -12,6 +12,7 @@
 #include "core/KNodes.h"
 #include "core/KCmd.h"
 #include "core/KNodes_Control.h"
+#include "core/KNodes_Enum.h"
 #include "core/KNodes_Decl.h"
 #include "core/KNodes_Tab.h"
 #include "core/KNodes_Expr.h"
@@ -168,6 +169,7 @@ void RegisterGrammarNames()
     TInterpreter& kv = Kv();
     RegisterCommandRecords();
     kv.RegisterStartSymbols();
+    RegisterEnumActions(); // enumerations and booleans (KNodes_Enum.cpp)
     for (const auto& a : ActionNames()) kv.Registry.RegisterName(ActionRoutine(a.name), a.name);
 }
 

@@ -1,6 +1,5 @@
 #include "library/KLibrary.h"
 
-#include "library/KNodes_Enum.h"
 #include "library/KNodes_Integral.h"
 #include "library/KNodes_StFnc.h"
 
@@ -10,7 +9,6 @@ void RegisterLibraryActions()
 {
     RegisterNumericActions();
     RegisterIntegralActions();
-    RegisterEnumActions();
 }
 
 } // namespace kv

@@ -8,6 +8,7 @@
 
 #include "core/KContext.h"
 #include "core/KNewSynt.h"
+#include "core/KNodes_Enum.h"
 #include "core/KNodes_Expr.h"
 
 namespace kv {
@@ -428,6 +429,62 @@ void TRandomizeNode::Execute() { Randomize(); }
 
 namespace {
 
+// The noise settings as items of the system module's OnOff and UniformGauss.
+class TNoiseEnumNode : public TEVLeftNode {
+public:
+    TNoiseEnumNode(const TSource& t, int pos, Enum* type) : TEVLeftNode(t, pos, nullptr, 0, One()), type_(type) {}
+    EnumItm* GetItem() override
+    {
+        std::string s;
+        GetString(s);
+        return dynamic_cast<EnumItm*>(Kv().SystemModule->FindByName(s));
+    }
+    Enum* GetEnumType() override { return type_; }
+protected:
+    static TGrammarParam One()
+    {
+        TGrammarParam p;
+        p.value = 1;
+        return p;
+    }
+    Enum* type_;
+};
+
+class TNoiseStatusFncNode : public TNoiseEnumNode {
+public:
+    using TNoiseEnumNode::TNoiseEnumNode;
+    void GetString(std::string& out) override { out = NumericSettings().NoiseOn ? "on" : "off"; }
+    void SetItem(EnumItm* item) override { NumericSettings().NoiseOn = item && item->Name() == "on"; }
+};
+
+class TNoiseTypeFncNode : public TNoiseEnumNode {
+public:
+    using TNoiseEnumNode::TNoiseEnumNode;
+    void GetString(std::string& out) override { out = NumericSettings().NoiseKind; }
+    void SetItem(EnumItm* item) override { NumericSettings().NoiseKind = item ? item->Name() : std::string(); }
+};
+
+TNode* NoiseEnumAction(const TSource& text, int& pos, const TGrammarParam& p, bool status)
+{
+    // The first keyword of the parameter names the system enumeration.
+    if (!p.lines || p.lines->empty()) return nullptr;
+    Enum* t = SystemEnum((*p.lines)[0]);
+    if (!t) return nullptr;
+    if (status) return new TNoiseStatusFncNode(text, pos - 1, t);
+    return new TNoiseTypeFncNode(text, pos - 1, t);
+}
+
+TNode* NoiseStatusAction(const TSource& text, int& pos, TNode**, int n, const TGrammarParam& p)
+{
+    return n == 0 ? NoiseEnumAction(text, pos, p, true) : nullptr;
+}
+
+TNode* NoiseTypeAction(const TSource& text, int& pos, TNode**, int n, const TGrammarParam& p)
+{
+    return n == 0 ? NoiseEnumAction(text, pos, p, false) : nullptr;
+}
+
+
 template <class T, int Children>
 TNode* Make(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
@@ -502,6 +559,8 @@ void RegisterNumericActions()
     RegisterBuiltAction("NoiseScaleFnc", &Make<TNoiseScaleFncNode, 0>);
     RegisterBuiltAction("RandomFnc", &RandomAction);
     RegisterBuiltAction("RandomizeCmd", &Make<TRandomizeNode, 0>);
+    RegisterBuiltAction("NoiseStatusFnc", &NoiseStatusAction);
+    RegisterBuiltAction("NoiseTypeFnc", &NoiseTypeAction);
 }
 
 } // namespace kv

@@ -12,7 +12,7 @@
 #include "core/KModule.h"
 #include "core/KNewSynt.h"
 #include "library/KLibrary.h"
-#include "library/KNodes_Enum.h"
+#include "core/KNodes_Enum.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "library/KNodes_Enum.h"
+#include "core/KNodes_Enum.h"
 
 #include <cmath>
 #include <set>
@@ -7,7 +7,6 @@
 #include "core/KContext.h"
 #include "core/KNewSynt.h"
 #include "core/KNodes_Decl.h"
-#include "library/KNodes_StFnc.h"
 
 namespace kv {
 
@@ -438,41 +437,6 @@ public:
     }
 };
 
-// The noise settings as items of the system module's OnOff and UniformGauss.
-class TNoiseEnumNode : public TEVLeftNode {
-public:
-    TNoiseEnumNode(const TSource& t, int pos, Enum* type) : TEVLeftNode(t, pos, nullptr, 0, One()), type_(type) {}
-    EnumItm* GetItem() override
-    {
-        std::string s;
-        GetString(s);
-        return dynamic_cast<EnumItm*>(Kv().SystemModule->FindByName(s));
-    }
-    Enum* GetEnumType() override { return type_; }
-protected:
-    static TGrammarParam One()
-    {
-        TGrammarParam p;
-        p.value = 1;
-        return p;
-    }
-    Enum* type_;
-};
-
-class TNoiseStatusFncNode : public TNoiseEnumNode {
-public:
-    using TNoiseEnumNode::TNoiseEnumNode;
-    void GetString(std::string& out) override { out = NumericSettings().NoiseOn ? "on" : "off"; }
-    void SetItem(EnumItm* item) override { NumericSettings().NoiseOn = item && item->Name() == "on"; }
-};
-
-class TNoiseTypeFncNode : public TNoiseEnumNode {
-public:
-    using TNoiseEnumNode::TNoiseEnumNode;
-    void GetString(std::string& out) override { out = NumericSettings().NoiseKind; }
-    void SetItem(EnumItm* item) override { NumericSettings().NoiseKind = item ? item->Name() : std::string(); }
-};
-
 // ---- actions
 
 template <class T>
@@ -743,26 +707,6 @@ TNode* StrEnumAction(const TSource& text, int& pos, TNode** ch, int n, const TGr
     return Make<TStrEnumNode>(text, pos - 1, ch, n, p);
 }
 
-TNode* NoiseEnumAction(const TSource& text, int& pos, const TGrammarParam& p, bool status)
-{
-    // The first keyword of the parameter names the system enumeration.
-    if (!p.lines || p.lines->empty()) return nullptr;
-    Enum* t = SystemEnum((*p.lines)[0]);
-    if (!t) return nullptr;
-    if (status) return new TNoiseStatusFncNode(text, pos - 1, t);
-    return new TNoiseTypeFncNode(text, pos - 1, t);
-}
-
-TNode* NoiseStatusAction(const TSource& text, int& pos, TNode**, int n, const TGrammarParam& p)
-{
-    return n == 0 ? NoiseEnumAction(text, pos, p, true) : nullptr;
-}
-
-TNode* NoiseTypeAction(const TSource& text, int& pos, TNode**, int n, const TGrammarParam& p)
-{
-    return n == 0 ? NoiseEnumAction(text, pos, p, false) : nullptr;
-}
-
 } // namespace
 
 void RegisterEnumActions()
@@ -826,8 +770,6 @@ void RegisterEnumActions()
     RegisterBuiltAction("StrEnum", &StrEnumAction);
     RegisterBuiltAction("StrEnumType", &OfType<TStrEnumTypeNode, 1>);
     RegisterBuiltAction("InEnumList", &InEnumListAction);
-    RegisterBuiltAction("NoiseStatusFnc", &NoiseStatusAction);
-    RegisterBuiltAction("NoiseTypeFnc", &NoiseTypeAction);
 }
 
 } // namespace kv

@@ -92,6 +92,8 @@ public:
 // The system module's enumeration type of that name, or nullptr.
 Enum* SystemEnum(const std::string& name);
 
+// Registers the actions of this unit and the stream records of enumeration
+// types and variables; RegisterGrammarNames calls it.
 void RegisterEnumActions();
 
 } // namespace kv
