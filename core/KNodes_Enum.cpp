@@ -7,6 +7,7 @@
 #include "core/KContext.h"
 #include "core/KNewSynt.h"
 #include "core/KNodes_Decl.h"
+#include "core/Utils_file.h"
 
 namespace kv {
 
@@ -183,9 +184,10 @@ std::string Qualified(const TModlObj* o)
 {
     std::vector<std::string> words;
     for (const Enum* t : required)
-        if (t) words.push_back("enumeration variable of type \"" + Qualified(t) + "\" to the left from cursor");
+        if (t && words.size() < kMaxExpectedWords)
+            words.push_back("enumeration variable of type \"" + Qualified(t) + "\" to the left from cursor");
     if (required.size() == 1 && required[0])
-        for (int32_t k = 0; k < required[0]->ItemCount(); ++k)
+        for (int32_t k = 0; k < required[0]->ItemCount() && words.size() < kMaxExpectedWords; ++k)
             if (EnumItm* it = required[0]->Item(k)) words.push_back("\"" + Qualified(it) + "\"");
     SetExpectedWords(words);
     RaiseError(source, pos, kErrKeyword);
@@ -364,6 +366,34 @@ public:
         return t->Item(static_cast<int32_t>(k));
     }
     void GetEnumTypes(std::vector<Enum*>& out) override { out.assign(1, TypeOf(Child(0))); }
+};
+
+// Whether a file (not a folder) of the name exists; a relative name is taken
+// in the application's folder.
+class TFileExistNode : public TBooleanNode {
+public:
+    using TBooleanNode::TBooleanNode;
+    bool GetBoolean() override
+    {
+        std::string name;
+        Child(0)->GetString(name);
+        if (name.empty()) return false;
+        const std::string path = AbsolutePathOf(name);
+        return FileExists(path) && !DirectoryExists(path);
+    }
+};
+
+// With parameter 1: whether a folder of the non-empty name exists; false otherwise.
+class TFolderExistNode : public TBooleanNode {
+public:
+    using TBooleanNode::TBooleanNode;
+    bool GetBoolean() override
+    {
+        if (param_.value != 1) return false;
+        std::string name;
+        Child(0)->GetString(name);
+        return !name.empty() && DirectoryExists(AbsolutePathOf(name));
+    }
 };
 
 class TNewBoolVarNode : public TNode {
@@ -768,6 +798,12 @@ void RegisterEnumActions()
                             return Passes<TBLeftNode>(ch, n);
                         });
     RegisterBuiltAction("StrEnum", &StrEnumAction);
+    RegisterBuiltAction("FileExist", [](const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p) -> TNode* {
+        return n == 1 ? Make<TFileExistNode>(t, pos - 1, ch, n, p) : nullptr;
+    });
+    RegisterBuiltAction("FolderExist", [](const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p) -> TNode* {
+        return n == 1 ? Make<TFolderExistNode>(t, pos - 1, ch, n, p) : nullptr;
+    });
     RegisterBuiltAction("StrEnumType", &OfType<TStrEnumTypeNode, 1>);
     RegisterBuiltAction("InEnumList", &InEnumListAction);
 }

@@ -78,6 +78,17 @@ TEST(KvrunEnums, DeclarationErrorsAndEmptyTypes)
     });
 }
 
+TEST(KvrunEnums, FileAndFolderExistence)
+{
+    const std::string data = KV_TEST_DATA;
+    const std::string cond = "fileExists('" + kVars + "') and not fileExists('" + data + "') and folderExists('" + data +
+                             "') and not folderExists('" + kVars + "') and not folderExists('') and not fileExists('" +
+                             data + "/no such file')";
+    auto r = RunProgram(KV_KVRUN, {"-e", "if " + cond + " then raise('as expected') _if"});
+    EXPECT_NE(r.err.find(": as expected\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 1);
+}
+
 TEST(KvrunEnums, NoiseSettings)
 {
     Check({
