@@ -391,10 +391,10 @@ long double TMaxNode::GetNumber()
     return m;
 }
 
-int32_t& TIntSettingNode::Setting() const
+int& TIntSettingNode::Setting() const
 {
-    TNumericSettings& s = NumericSettings();
-    return param_.value == 2 ? s.SecondLimit : s.MaxRecursionDepth;
+    static_assert(sizeof(int) == sizeof(int32_t));
+    return param_.value == 2 ? NumericSettings().SecondLimit : Kv().MaxRecursionDepth;
 }
 
 long double TIntSettingNode::GetNumber() { return Setting(); }
@@ -402,7 +402,7 @@ long double TIntSettingNode::GetNumber() { return Setting(); }
 void TIntSettingNode::SetValue(long double v)
 {
     CheckRange(v, 0.0L, 2147483647.0L);
-    Setting() = static_cast<int32_t>(std::nearbyint(v));
+    Setting() = static_cast<int>(std::nearbyint(v));
 }
 
 long double TNoiseScaleFncNode::GetNumber() { return NumericSettings().NoiseScale; }

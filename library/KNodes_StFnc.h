@@ -19,8 +19,9 @@ constexpr int kErrMath = 14;
 
 // ---- run-time settings
 
+// The recursion limit (MaxRecursionDepth) is the interpreter context's: the
+// call nodes read it there.
 struct TNumericSettings {
-    int32_t MaxRecursionDepth = 1000;
     int32_t SecondLimit = 1000000;
     bool NoiseOn = true;
     long double NoiseScale = 1.0L;
@@ -106,14 +107,14 @@ public:
     long double GetNumber() override;
 };
 
-// The integer settings: parameter 1 MaxRecursionDepth, 2 SecondLimit.
+// The integer settings: parameter 1 the context's MaxRecursionDepth, 2 SecondLimit.
 class TIntSettingNode : public TRLeftNode {
 public:
     using TRLeftNode::TRLeftNode;
     long double GetNumber() override;
     void SetValue(long double v) override;
 protected:
-    int32_t& Setting() const;
+    int& Setting() const;
 };
 class TMrdFnc : public TIntSettingNode {
 public:

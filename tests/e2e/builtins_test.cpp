@@ -91,6 +91,9 @@ TEST(KvrunBuiltins, SettingsAndRandomNumbers)
         {{"-e", "maxRecursionDepth = -1"}, "",
          "error 18 at 19: Parameter must be in [ 0 .. 2.147483647E+9 ], but is equal to -1\n", 1},
         {{"-e", "secondLimit = 7; noiseScale = 0.5", "-x", "secondLimit + noiseScale"}, " 7.5\n", "", 0},
+        // the recursion limit is the one that calls obey
+        {{"-d", KV_TEST_DATA "/builtins_recursion.kv", "-e", "maxRecursionDepth = 3; c"}, "",
+         "error 102 at 36: Function or command is called through itself more then  3 times\n", 1},
         {{"-e", "randomize", "-x", "random(2..2)", "-x", "noise(0)"}, " 2\n 0\n", "", 0},
         {{"-e", "if {random() >= 0} and {random() < 1} and {random(2..3) >= 2} then raise('in range') _if"}, "",
          "error 152 at 85: in range\n", 1},

@@ -243,7 +243,7 @@ TEST_F(Builtins, SettingsReadAssignAndReset)
     EXPECT_EQ(mal->GetNumber(), 1000000.0L);
     EXPECT_EQ(scale->GetNumber(), 1.0L);
     mrd->SetValue(5.6L);
-    EXPECT_EQ(NumericSettings().MaxRecursionDepth, 6);
+    EXPECT_EQ(Kv().MaxRecursionDepth, 6);
     mal->SetValue(2147483647.0L);
     EXPECT_EQ(mal->GetNumber(), 2147483647.0L);
     scale->SetValue(-2.5L);
@@ -256,11 +256,12 @@ TEST_F(Builtins, SettingsReadAssignAndReset)
             EXPECT_EQ(Kv().Err.ErrorCode, 18);
         }
     }
-    EXPECT_EQ(NumericSettings().MaxRecursionDepth, 6);
+    EXPECT_EQ(Kv().MaxRecursionDepth, 6);
     NumericSettings().NoiseOn = false;
     NumericSettings().NoiseKind = "gauss";
     ResetNumericSettings();
-    EXPECT_EQ(NumericSettings().MaxRecursionDepth, 1000);
+    Kv().Reset();
+    EXPECT_EQ(Kv().MaxRecursionDepth, 1000);
     EXPECT_EQ(NumericSettings().SecondLimit, 1000000);
     EXPECT_TRUE(NumericSettings().NoiseOn);
     EXPECT_EQ(NumericSettings().NoiseScale, 1.0L);
