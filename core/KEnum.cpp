@@ -159,6 +159,27 @@ void Enum::SetOwner(Modl* m, int32_t index)
     }
 }
 
+void Enum::Activate()
+{
+    TModlObj::Activate();
+    if (itemModule_) SetOwner(itemModule_, Index());
+}
+
+void Enum::Deactivate()
+{
+    TModlObj::Deactivate();
+    for (int32_t k = 0; k < ItemCount(); ++k) {
+        EnumItm* old = items_[k];
+        if (!old) continue;
+        auto* copy = new EnumItm(nullptr);
+        copy->SetName(old->Name());
+        copy->AddType(this, k);
+        items_[k] = copy;
+        old->RemoveType(this);
+        if (!old->Owner() && old->TypeCount() == 0) delete old;
+    }
+}
+
 EnumItm* Enum::Item(int32_t k) const
 {
     return k >= 0 && k < ItemCount() ? items_[k] : nullptr;

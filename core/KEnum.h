@@ -3,8 +3,7 @@
 // built-in enumerations need. An item is a module object of its own and may
 // belong to several types at once; a type refers to its items.
 //
-// Not here yet: re-binding of items on activation and deactivation, the
-// stream record 'u', enumeration and boolean variables and their nodes.
+// Enumeration and boolean variables and their nodes: core/KNodes_Enum.h.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,6 +52,11 @@ public:
     // The module becomes the item module; items without an owner are bound to
     // it: to its item of the same name, or appended to it.
     void SetOwner(Modl* m, int32_t index) override;
+    // Binds the items again (SetOwner with the item module).
+    void Activate() override;
+    // Replaces every item by a new ownerless item of the same name: the
+    // deleted type keeps only the names of its items.
+    void Deactivate() override;
     // The items for these names in order: an item of that name in the system
     // module, else in the item module, else a new item created there.
     void SetItems(const std::vector<std::string>& names);

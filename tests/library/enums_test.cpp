@@ -132,6 +132,32 @@ TEST_F(Enums, ElementNumbersWrapAndAnEmptyTypeHasNoItems)
     EXPECT_EQ(Kv().Err.ErrorCode, 18);
 }
 
+TEST_F(Enums, ADeletedTypeKeepsItsItemNamesAndBindsThemAgain)
+{
+    auto* color = dynamic_cast<Enum*>(MainModl()->FindByName("Color"));
+    auto* red = dynamic_cast<EnumItm*>(MainModl()->FindByName("red"));
+    ASSERT_TRUE(color && red);
+    color->Deactivate();
+    EXPECT_NE(color->Item(0), red);
+    EXPECT_EQ(color->Item(0)->Name(), "red");
+    EXPECT_EQ(color->Item(0)->Owner(), nullptr);
+    EXPECT_EQ(red->IndexIn(color), -1);
+    EXPECT_EQ(color->Text(), "Color=(red,green,blue)");
+    // the variable of the deleted type: error 146
+    EXPECT_FALSE(ExecuteText("c = red"));
+    EXPECT_EQ(Kv().Err.ErrorCode, 146);
+    EXPECT_EQ(Kv().Err.ErrorName, "c");
+    Kv().Err.ErrorPos = 0;
+    // declaring it again activates the same type with the module's items
+    DeclareText("Color = Enum(red, green, blue)");
+    ASSERT_EQ(Kv().Err.ErrorPos, 0);
+    EXPECT_EQ(MainModl()->FindByName("Color"), color);
+    EXPECT_TRUE(color->IsDefined());
+    EXPECT_EQ(color->Item(0), red);
+    EXPECT_EQ(red->IndexIn(color), 0);
+    ASSERT_TRUE(ExecuteText("c = red"));
+}
+
 TEST_F(Enums, TypesAndVariablesSurviveTheModuleStream)
 {
     TStringWriter w;
