@@ -227,7 +227,7 @@ TEST_F(Builtins, DocumentedErrorsAndTheirPositions)
     EXPECT_EQ(Kv().Err.RangeValue, 1e17L);
     // Memory may not be asked while a declaration's value is computed.
     TNode* m = Build("MemoryFnc", {});
-    EXPECT_GT(m->GetNumber(), 0.0L);
+    EXPECT_GE(m->GetNumber(), 0.0L); // 0 under allocators that keep no statistics
     {
         TVarDefinitionScope scope;
         EXPECT_EQ(ErrorOf(m).first, 125);
