@@ -78,6 +78,18 @@ TEST(KvrunEnums, DeclarationErrorsAndEmptyTypes)
     });
 }
 
+TEST(KvrunEnums, ItemsAndVariablesOfOtherModules)
+{
+    // module Pal exports the type Hue = (cyan, magenta), its items and h = magenta; k = Pal::h
+    const std::string mods = KV_TEST_DATA "/enums_modules.kv";
+    Check({
+        {{"-d", mods, "-x", "enumText(k)", "-x", "enumText(Pal::h)", "-x", "enumIndex(Pal::Hue, Pal::cyan)"},
+         "magenta\nmagenta\n 1\n", "", 0},
+        {{"-d", mods, "-e", "k = Pal::cyan; if k = Pal::cyan then raise(enumText(k)) _if"}, "",
+         "error 152 at 56: cyan\n", 1},
+    });
+}
+
 TEST(KvrunEnums, FileAndFolderExistence)
 {
     const std::string data = KV_TEST_DATA;
