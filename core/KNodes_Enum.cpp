@@ -246,11 +246,20 @@ private:
     EnumItm* item_;
 };
 
+// The type and current item of another variable (an enumeration or a boolean one).
 class TCopyEnumVarNode : public TEnumVarNode {
 public:
     using TEnumVarNode::TEnumVarNode;
-    Enum* GetType() override { return static_cast<TELeftVrbl*>(Child(0))->GetEnumType(); }
-    EnumItm* GetInitialItem() override { return static_cast<TELeftVrbl*>(Child(0))->GetItem(); }
+    Enum* GetType() override
+    {
+        if (auto* v = dynamic_cast<TELeftVrbl*>(Child(0))) return v->GetEnumType();
+        return Kv().BooleanType;
+    }
+    EnumItm* GetInitialItem() override
+    {
+        if (auto* v = dynamic_cast<TELeftVrbl*>(Child(0))) return v->GetItem();
+        return *static_cast<EnumItm**>(Child(0)->GetRef());
+    }
 };
 
 class TFEqEnum : public TNode {
@@ -570,7 +579,8 @@ TNode* NewEnumVarAction(const TSource& text, int& pos, TNode** ch, int n, const 
 
 TNode* CopyEnumVarAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != 1 || !dynamic_cast<TELeftVrbl*>(ch[0])) return nullptr;
+    if (n != 1 || !ch[0]) return nullptr;
+    if (!dynamic_cast<TELeftVrbl*>(ch[0]) && typeid(*ch[0]) != typeid(TBoolVarNode)) return nullptr;
     return Make<TCopyEnumVarNode>(text, pos - 1, ch, n, p);
 }
 

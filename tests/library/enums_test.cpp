@@ -64,6 +64,16 @@ TEST_F(Enums, VariablesAreModuleObjects)
     for (int k = 0; k < 3; ++k) EXPECT_EQ(color->Item(k), paint->Item(k));
 }
 
+TEST_F(Enums, ABooleanCopiesABoolean)
+{
+    DeclareText("f = false; b2 = b; f2 = f");
+    ASSERT_EQ(Kv().Err.ErrorPos, 0) << Kv().Err.ErrorCode;
+    EXPECT_EQ(typeid(*Var("b2")), typeid(BoolVrbl));
+    EXPECT_EQ(Var("b2")->item, Kv().TrueItem);
+    EXPECT_EQ(Var("f2")->item, Kv().FalseItem);
+    EXPECT_EQ(Var("f2")->type, Kv().BooleanType);
+}
+
 TEST_F(Enums, RedeclaringActivatesTheSameObjects)
 {
     EnumVrbl* c = Var("c");
