@@ -15,6 +15,7 @@
 #include "core/KNodes_Enum.h"
 #include "core/KNodes_Decl.h"
 #include "core/KNodes_Module.h"
+#include "core/KRecord.h"
 #include "core/KNodes_Tab.h"
 #include "core/KNodes_Expr.h"
 #include "core/KNodes_Literals.h"
@@ -125,6 +126,17 @@ const std::map<std::string, NodeFactory>& BuiltActions()
         {"ElemCmd", &ElemCmdAction},
         {"ModulesCmd", &ModulesCmdAction},
         {"FCExport", &FCExportAction},
+        // records
+        {"RecordBegin", &RecordBeginAction},
+        {"FCTypeRec", &FCTypeRecAction},
+        {"RecType", &RecTypeAction},
+        {"FCRecord", &FCRecordAction},
+        {"NewRecVar", &NewRecVarAction},
+        {"CheckNewRecVar", &CheckNewRecVarAction},
+        {"CopyRecVar", &CopyRecVarAction},
+        {"RcrdVar", &RcrdVarAction},
+        {"FEqRec", &FEqRecAction},
+        {"RecElement", &RecElementAction},
         // commands
         {"FCCmd", &FCCmdAction},
         {"FCmd", &FCmdAction},
@@ -180,6 +192,7 @@ void RegisterGrammarNames()
     TInterpreter& kv = Kv();
     RegisterCommandRecords();
     RegisterModuleRecords();
+    RegisterRecordRecords();
     kv.RegisterStartSymbols();
     RegisterEnumActions(); // enumerations and booleans (KNodes_Enum.cpp)
     for (const auto& a : ActionNames()) kv.Registry.RegisterName(ActionRoutine(a.name), a.name);

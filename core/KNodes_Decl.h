@@ -20,6 +20,8 @@ public:
     TModlObj* ResolvedObject() { return ref_.Resolve(Text(), position_); }
 protected:
     TElementNode(const TSource& text, int pos) : TNode(text, pos, nullptr, 0, LexicalParam()) {}
+    TElementNode(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& p)
+        : TNode(text, pos, children, count, p) {}
     static TGrammarParam LexicalParam()
     {
         TGrammarParam p;
@@ -49,6 +51,8 @@ public:
     void SetValue(long double v) override { *Cell() = v; }
 private:
     long double* Cell();
+    TElementNode* direct_ = nullptr; // the child when it is a plain element
+    bool checked_ = false;
 };
 
 // A string variable as an assignable string.
