@@ -36,14 +36,17 @@ void TModlNode::GetString(std::string& out)
     out = m ? m->Name() : std::string();
 }
 
-long double* TRLeftVar::Cell()
+TRLeftVar::TRLeftVar(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param)
+    : TRLeftNode(text, pos, children, count, param)
 {
-    // A plain element resolves without a virtual call; others (record
-    // fields) give their object through GetRef.
-    if (!checked_) {
-        checked_ = true;
-        if (typeid(*children_[0]) == typeid(TElementNode)) direct_ = static_cast<TElementNode*>(children_[0]);
-    }
+    // A plain element gives its object without a virtual call; others
+    // (record fields) through GetRef.
+    if (count > 0 && children[0] && typeid(*children[0]) == typeid(TElementNode))
+        direct_ = static_cast<TElementNode*>(children[0]);
+}
+
+long double* TRLeftVar::ResolvedCell()
+{
     TModlObj* o = direct_ ? direct_->ResolvedObject() : static_cast<TModlObj*>(children_[0]->GetRef());
     return &static_cast<Varr*>(o)->value;
 }
