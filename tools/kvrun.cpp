@@ -30,6 +30,7 @@
 #include "core/KNewSynt.h"
 #include "core/Utils_file.h"
 #include "core/Utils_str.h"
+#include "library/KLibrary.h"
 #include "shell/texts/KLanguage.h"
 
 using namespace kv;
@@ -197,6 +198,7 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
+    RegisterLibraryActions();
     if (!InitGrammar(grammar)) {
         std::cerr << "kvrun: the grammar " << grammar << " cannot be used";
         if (!LastParseRecord().message.empty()) std::cerr << ": " << LastParseRecord().message;
