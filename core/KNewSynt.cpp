@@ -138,13 +138,24 @@ const std::map<std::string, NodeFactory>& BuiltActions()
     return built;
 }
 
+std::map<std::string, NodeFactory>& LibraryActions()
+{
+    static std::map<std::string, NodeFactory> added;
+    return added;
+}
+
 } // namespace
+
+void RegisterBuiltAction(const char* name, NodeFactory routine) { LibraryActions()[name] = routine; }
 
 NodeFactory ActionRoutine(const std::string& name)
 {
     const auto& built = BuiltActions();
     auto it = built.find(name);
     if (it != built.end()) return it->second;
+    const auto& added = LibraryActions();
+    auto a = added.find(name);
+    if (a != added.end()) return a->second;
     const auto& names = ActionNames();
     for (size_t i = 0; i < names.size() && i < kActionCount; ++i)
         if (name == names[i].name) return kStandIns[i];

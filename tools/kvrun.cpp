@@ -21,6 +21,8 @@
 #include "core/KExec.h"
 #include "core/KNewSynt.h"
 #include "core/Utils_str.h"
+#include "library/KNodes_Complex.h"
+#include "numerics/KNodes_ComplexSpecial.h"
 
 using namespace kv;
 
@@ -82,6 +84,7 @@ bool Evaluate(const std::string& text)
         return true;
     }
     if (e.ErrorCode == kErrSyntax || e.ErrorCode == kErrLeftOver) {
+        const int numericPos = e.ErrorPos;
         // Not a number: perhaps a string expression.
         std::unique_ptr<TNode> s = ParseStringExpression(text);
         if (s && e.ErrorPos <= 0) {
@@ -94,6 +97,16 @@ bool Evaluate(const std::string& text)
                 return false;
             }
         }
+        // Perhaps a complex value, shown as "<re,im>". Its error is reported
+        // when the complex reading got further than the numeric one.
+        std::string z;
+        const int c = EvaluateComplexText(text, z);
+        if (c > 0) {
+            std::cout << ToOutside(z) << "\n";
+            return true;
+        }
+        if (c < 0 && (e.ErrorPos > numericPos || (e.ErrorCode != kErrSyntax && e.ErrorCode != kErrLeftOver)))
+            return false;
         EvaluateText(text); // report the numeric reading's error
     }
     return false;
@@ -116,6 +129,8 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
+    RegisterComplexActions();
+    RegisterComplexSpecialActions();
     if (!InitGrammar(grammar)) {
         std::cerr << "kvrun: the grammar " << grammar << " cannot be used";
         if (!LastParseRecord().message.empty()) std::cerr << ": " << LastParseRecord().message;
