@@ -485,7 +485,7 @@ int EvaluateComplexText(const std::string& text, std::string& out)
     try {
         out = ComplexText(ValueOf(root.get()));
     } catch (const EKivrelError&) {
-        return -1;
+        return -2;
     }
     return 1;
 }

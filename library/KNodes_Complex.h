@@ -103,8 +103,8 @@ bool IsComplexNode(const TNode* node);
 
 // Evaluates text from the start symbol "Calculate" as a complex value.
 // 1: out is its text "<re,im>"; 0: the text is no complex value (no error
-// is left pending); -1: it is one, but parsing or evaluating it failed (the
-// error is pending).
+// is left pending); -1: the parse failed (the error is pending); -2: the
+// text is a complex value whose evaluation failed (the error is pending).
 int EvaluateComplexText(const std::string& text, std::string& out);
 
 // Registers the actions of this unit with the core and the stream tag 'c'

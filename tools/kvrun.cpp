@@ -97,16 +97,15 @@ bool Evaluate(const std::string& text)
                 return false;
             }
         }
-        // Perhaps a complex value, shown as "<re,im>". Its error is reported
-        // when the complex reading got further than the numeric one.
+        // Perhaps a complex value, shown as "<re,im>". A failed parse is
+        // reported when the complex reading got further than the numeric one.
         std::string z;
         const int c = EvaluateComplexText(text, z);
         if (c > 0) {
             std::cout << ToOutside(z) << "\n";
             return true;
         }
-        if (c < 0 && (e.ErrorPos > numericPos || (e.ErrorCode != kErrSyntax && e.ErrorCode != kErrLeftOver)))
-            return false;
+        if (c == -2 || (c == -1 && e.ErrorPos > numericPos)) return false;
         EvaluateText(text); // report the numeric reading's error
     }
     return false;
