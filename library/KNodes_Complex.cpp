@@ -290,20 +290,26 @@ public:
 
 // ---- the imaginary-unit guard
 
-// Sets ComplexNameGuard; freeing the node puts back the value it found, so
-// the guard is restored also when the parse fails after it was set, and a
-// complex expression inside another one leaves the outer guard set.
+// Sets ComplexNameGuard while it lives. The guard stays set while any such
+// node lives, so a complex expression inside another one leaves the outer
+// guard set, and it is cleared when the last one is freed: by ResetComplex
+// after a complete expression, or with the other nodes of a failed parse, in
+// whatever order they are freed.
 class TSetComplexNode : public TNode {
 public:
     TSetComplexNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p)
-        : TNode(text, pos, ch, n, p), saved_(Kv().ComplexNameGuard)
+        : TNode(text, pos, ch, n, p)
     {
+        ++live_;
         Kv().ComplexNameGuard = true;
     }
-    ~TSetComplexNode() override { Kv().ComplexNameGuard = saved_; }
+    ~TSetComplexNode() override
+    {
+        if (--live_ == 0) Kv().ComplexNameGuard = false;
+    }
 
 private:
-    bool saved_;
+    inline static int live_ = 0;
 };
 
 // ---- actions
