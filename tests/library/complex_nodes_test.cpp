@@ -164,6 +164,16 @@ TEST_F(ComplexNodes, DeclarationsAndTheirErrors)
         EXPECT_FALSE(Kv().ComplexNameGuard) << c.text;
     }
 
+    // The display text of a variable is a declaration of the same value.
+    Compl* z = Var("zd");
+    const std::string text = z->Text();
+    z->Deactivate();
+    DeclareText(text);
+    EXPECT_EQ(Kv().Err.ErrorPos, 0) << text;
+    EXPECT_EQ(Var("zd"), z);
+    EXPECT_EQ(z->value.Re, 1.0L);
+    EXPECT_EQ(z->value.Im, -2.5L);
+
     // Declaring the name again after the object was deactivated re-activates it.
     Compl* old = Var("wd");
     old->Deactivate();
@@ -199,6 +209,11 @@ TEST_F(ComplexNodes, AssignmentsAndArrayElements)
     ASSERT_TRUE(ExecuteText("ca = Array[1..4] of Complex; ca[4] = i"));
     EXPECT_EQ(a->ElementCount(), 4);
     EXPECT_EQ(a->Complexes()[3].Im, 1.0L);
+    // Another complex array's name copies it.
+    DeclareText("cb = Array[0..1] of Complex");
+    ASSERT_TRUE(ExecuteText("cb[1] = <3, 4>; ca = cb"));
+    EXPECT_EQ(a->ElementCount(), 2);
+    EXPECT_EQ(a->Complexes()[1].Im, 4.0L);
 }
 
 TEST_F(ComplexNodes, TheImaginaryUnitGuardIsRestoredOnEveryPath)
