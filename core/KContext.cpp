@@ -24,9 +24,13 @@ void TInterpreter::Reset()
     ComplexNameGuard = false;
     MaxRecursionDepth = 1000;
     CommandBeingDeclared = nullptr;
+    CurrentRecord = nullptr;
     PumpMessages = false;
     InMessagePump = false;
     LoadBuf.Clear();
+    FilePassword.clear();
+    ImportNames.clear();
+    FileVersion = 0;
     OuterModule = nullptr;
     CurrentModule = MainModl();
 }

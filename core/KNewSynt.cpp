@@ -12,7 +12,10 @@
 #include "core/KNodes.h"
 #include "core/KCmd.h"
 #include "core/KNodes_Control.h"
+#include "core/KNodes_Enum.h"
 #include "core/KNodes_Decl.h"
+#include "core/KNodes_Module.h"
+#include "core/KRecord.h"
 #include "core/KNodes_Tab.h"
 #include "core/KNodes_Expr.h"
 #include "core/KNodes_Literals.h"
@@ -113,6 +116,27 @@ const std::map<std::string, NodeFactory>& BuiltActions()
         {"CopyArr", &CopyArrAction},
         {"NewTable", &NewTableAction},
         {"NewArr", &NewArrAction},
+        // module commands and export lists
+        {"DeleteCmd", &DeleteCmdAction},
+        {"CreateMdl", &CreateMdlAction},
+        {"ModuleCmd", &ModuleCmdAction},
+        {"ModuleReturn", &ModuleReturnAction},
+        {"RenameCopyCmd", &RenameCopyCmdAction},
+        {"RenameCopyMd", &RenameCopyMdAction},
+        {"ElemCmd", &ElemCmdAction},
+        {"ModulesCmd", &ModulesCmdAction},
+        {"FCExport", &FCExportAction},
+        // records
+        {"RecordBegin", &RecordBeginAction},
+        {"FCTypeRec", &FCTypeRecAction},
+        {"RecType", &RecTypeAction},
+        {"FCRecord", &FCRecordAction},
+        {"NewRecVar", &NewRecVarAction},
+        {"CheckNewRecVar", &CheckNewRecVarAction},
+        {"CopyRecVar", &CopyRecVarAction},
+        {"RcrdVar", &RcrdVarAction},
+        {"FEqRec", &FEqRecAction},
+        {"RecElement", &RecElementAction},
         // commands
         {"FCCmd", &FCCmdAction},
         {"FCmd", &FCmdAction},
@@ -167,7 +191,10 @@ void RegisterGrammarNames()
     static_assert(kActionCount > 0);
     TInterpreter& kv = Kv();
     RegisterCommandRecords();
+    RegisterModuleRecords();
+    RegisterRecordRecords();
     kv.RegisterStartSymbols();
+    RegisterEnumActions(); // enumerations and booleans (KNodes_Enum.cpp)
     for (const auto& a : ActionNames()) kv.Registry.RegisterName(ActionRoutine(a.name), a.name);
 }
 

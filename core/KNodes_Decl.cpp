@@ -6,6 +6,8 @@
 #include "core/KContext.h"
 #include "core/KEnum.h"
 #include "core/KMdObjs.h"
+#include "core/KNodes_Module.h"
+#include "core/KRecord.h"
 
 namespace kv {
 
@@ -34,10 +36,19 @@ void TModlNode::GetString(std::string& out)
     out = m ? m->Name() : std::string();
 }
 
-long double* TRLeftVar::Cell()
+TRLeftVar::TRLeftVar(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param)
+    : TRLeftNode(text, pos, children, count, param)
 {
-    // The child is the element node that the action checked.
-    return &static_cast<Varr*>(static_cast<TElementNode*>(children_[0])->ResolvedObject())->value;
+    // A plain element gives its object without a virtual call; others
+    // (record fields) through GetRef.
+    if (count > 0 && children[0] && typeid(*children[0]) == typeid(TElementNode))
+        direct_ = static_cast<TElementNode*>(children[0]);
+}
+
+long double* TRLeftVar::ResolvedCell()
+{
+    TModlObj* o = direct_ ? direct_->ResolvedObject() : static_cast<TModlObj*>(children_[0]->GetRef());
+    return &static_cast<Varr*>(o)->value;
 }
 
 void* TRLeftVar::GetRef() { return Cell(); }
@@ -67,10 +78,6 @@ TModlObj* Denoted(TNode* n)
     return e->Object();
 }
 
-// Export lists come with the module commands; until a module has one, only
-// objects marked exported are visible as module::name.
-bool IsExportedByList(Modl*, const std::string&) { return false; }
-
 TModlObj* DefinedByName(Modl* m, const std::string& name)
 {
     if (!m) return nullptr;
@@ -87,14 +94,18 @@ TNode* ElementAction(const TSource& text, int& pos, TNode** ch, int n, const TGr
     const std::string name = NameOf(ch[n - 1]);
     TModlObj* obj = nullptr;
     if (n == 1) {
-        obj = DefinedByName(kv.CurrentModule, name);
+        // Inside the fields of a record type being declared, names are those
+        // of the module the record type belongs to.
+        Modl* m = kv.CurrentModule;
+        if (kv.CurrentRecord && m == kv.CurrentRecord->Fields()) m = kv.CurrentRecord->Owner();
+        obj = DefinedByName(m, name);
         // Names of the system module ("$": the built-in enumerations) are
         // visible everywhere.
         if (!obj) obj = DefinedByName(kv.SystemModule, name);
     } else {
         auto* m = static_cast<Modl*>(ch[0]->GetRef());
         obj = DefinedByName(m, name);
-        if (obj && !obj->IsExported() && !IsExportedByList(m, name)) obj = nullptr;
+        if (obj && m && !IsExported(*m, *obj)) obj = nullptr;
     }
     if (!obj || !obj->IsDefined() || dynamic_cast<EnumItm*>(obj)) return nullptr;
     auto* node = new TElementNode(text, ch[0]->Position(), obj);
@@ -281,11 +292,19 @@ TNode* FCMdlAction(const TSource& text, int& pos, TNode** ch, int n, const TGram
 {
     if (n != 1) return nullptr;
     const std::string name = NameOf(ch[0]);
-    if (!FindProjectModule(name)) {
-        auto* pm = new ProjectModule(Kv().ModuleList);
+    ProjectModule* pm = FindProjectModule(name);
+    if (!pm) {
+        pm = new ProjectModule(Kv().ModuleList);
         pm->SetName(name);
     }
-    return Passive(text, pos, ch, n, p);
+    // The module itself stands for the declaration, so that a module block
+    // can follow it.
+    auto* node = new TModlNode(text, ch[0]->Position(), pm->Module());
+    delete ch[0];
+    ch[0] = nullptr;
+    (void)pos;
+    (void)p;
+    return node;
 }
 
 } // namespace kv

@@ -80,7 +80,7 @@ TEST(KvrunComplex, ErrorsWithCodesAndPositions)
         {{"-x", "c[1, 1]"}, "", "error 76 at 1: Undefined value\n", 1},
         {{"-x", "c[1, 1, 1]"}, "", "error 75 at 1: Invalid number of indexes\n", 1},
         {{"-e", "z = <1, i>"}, "", "error 153 at 9: Name \"i\" reserved for imaginary unit.\r\nExpected name of defined element.\n", 1},
-        {{"-e", "z = <1, 2"}, "", "error 1 at 10: Invalid symbol; expected \"^\", \"*\", \"/\", \"+\", \"-\", \">\"\n", 1},
+        {{"-e", "z = <1, 2"}, "", "error 1 at 10: Invalid symbol; expected \"!!\", \"!\", \"^\", \"*\", \"/\", \"+\", \"-\", \">\"\n", 1},
         {{"-e", "z = 1 +"}, "", "error 1 at 8: Invalid symbol; expected \"-\", number, \"(\", complex value, \"i\", \"pi\", complex function, function, name\n", 1},
     });
 }

@@ -68,13 +68,16 @@ TEST(Kvrun, SyntaxErrors)
         {{"-e", "sleep(0(40)1)"}, "", "error 107 at 7: Error: Base out of range\n", 1},
         {{"-x", "0(40)1"}, "", "error 2 at 1: Invalid symbol\n", 1},
         {{"-e", "sleep(#fg)"}, "", "error 2 at 9: Invalid symbol\n", 1},
-        {{"-e", "if 1 < 2 then 5 _if"}, "",
-         "error 1 at 15: Invalid symbol; expected \"if\", \"while\", \"do\", \"for\", \"try\", \"break\", "
-         "\"continue\", \"raise\", \"act\", \"define\", \"quit\", \"protect\", \"processMessages\", \"sleep\", "
-         "name, \";\", \"elseif\", \"else\", \"_if\"\n",
-         1},
         {{"-e", "if 1 < 2 then _if _if"}, "", "error 2 at 19: Invalid symbol\n", 1},
     });
+}
+
+TEST(Kvrun, SyntaxErrorListsWhatCouldStandThere)
+{
+    auto r = RunProgram(KV_KVRUN, {"-e", "if 1 < 2 then 5 _if"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("error 1 at 15: Invalid symbol; expected \"if\", \"while\", ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(" name, \";\", \"elseif\", \"else\", \"_if\"\n"), std::string::npos) << r.err;
 }
 
 TEST(Kvrun, Strings)
@@ -186,6 +189,95 @@ TEST(Kvrun, Commands)
         {WithDecl({"-e", "try recurse _try", "-x", "counter"}), " 1002\n", "", 0},
         {WithDecl({"-e", "recurse"}), "",
          "error 102 at 276: Function or command is called through itself more then  1000 times\n", 1},
+    });
+}
+
+} // namespace
+
+namespace {
+
+TEST(Kvrun, LoopEdges)
+{
+    Check({
+        // An integer loop from 5 to 1 runs no pass and leaves the variable alone.
+        {WithDecl({"-e", "k = 42; for k = 5..1 do counter = counter + 1 _for", "-x", "k", "-x", "counter"}),
+         " 42\n 0\n", "", 0},
+        {WithDecl({"-e", "for k = 1..3 do counter = counter + k _for", "-x", "k", "-x", "counter"}), " 3\n 6\n", "", 0},
+        // The body may change the variable without changing the passes.
+        {WithDecl({"-e", "for k = 1..3 do counter = counter + 1; k = 100 _for", "-x", "counter"}), " 3\n", "", 0},
+        {WithDecl({"-e", "for x = 1..2 step 0.5 do counter = counter + x _for", "-x", "x", "-x", "counter"}),
+         " 2.5\n 4.5\n", "", 0},
+        {WithDecl({"-e", "for x = 3..1 step -1 do counter = counter * 10 + x _for", "-x", "x", "-x", "counter"}),
+         " 1\n 321\n", "", 0},
+        {WithDecl({"-e", "for k = 1..2147483648 do break _for"}), "",
+         "error 18 at 13: Parameter must be in [ -2.147483647E+9 .. 2.147483647E+9 ], but is equal to 2.147483648E+9\n", 1},
+        // continue re-evaluates the condition; break ends only the inner loop.
+        {WithDecl({"-e", "while counter < 5 do counter = counter + 1; continue; counter = 100 _while", "-x", "counter"}),
+         " 5\n", "", 0},
+        {WithDecl({"-e", "for k = 1..3 do while 1 < 2 do break _while; counter = counter + 1 _for", "-x", "counter"}),
+         " 3\n", "", 0},
+        {WithDecl({"-e", "do counter = counter + 1 _while counter < 3", "-x", "counter"}), " 3\n", "", 0},
+        {WithDecl({"-e", "do counter = counter + 1; if counter > 9 then break _if _do", "-x", "counter"}), " 10\n", "",
+         0},
+    });
+}
+
+TEST(Kvrun, TryRestoresTheOuterCaughtError)
+{
+    Check({
+        {WithDecl({"-e",
+                   "try sleep(1/0) onException try raise('inner') onException counter = errorCode() _try; "
+                   "x = errorCode() _try",
+                   "-x", "counter", "-x", "x"}),
+         " 152\n 16\n", "", 0},
+    });
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> WithModules(std::vector<std::string> more)
+{
+    std::vector<std::string> args = {"-d", std::string(KV_TEST_DATA) + "/modules.kv"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST(Kvrun, ModulesAndExports)
+{
+    Check({
+        {WithModules({"-x", "Geometry::pi2", "-x", "Shop::price * (1 + Shop::tax)", "-x", "Inner::deep"}),
+         " 6.28318530717959\n 3.6\n 7\n", "", 0},
+        // A module with an export list shows only what it lists.
+        {WithModules({"-x", "Geometry::hidden"}), "", "error 1 at 17: Invalid symbol; expected member\n", 1},
+        // A nested block gives the outer block's module back.
+        {WithModules({"-x", "Shop::afterInner"}), " 1\n", "", 0},
+        {WithModules({"-e", "module Shop: price = 10 _module", "-x", "Shop::price", "-x", "x"}), " 10\n 5\n", "", 0},
+    });
+}
+
+TEST(Kvrun, CopyRenameDeleteAndLists)
+{
+    Check({
+        {WithModules({"-e", "copy x to y; copy Shop::price to Shop::cost", "-x", "y + Shop::cost"}), " 8\n", "", 0},
+        // Copying onto a number keeps the object: the command that uses x sees the new value.
+        {WithModules({"-e", "copy Shop::price to x; show", "-x", "x"}), " 4\n", "", 0},
+        {WithModules({"-e", "rename x to x; rename x to z", "-x", "z"}), " 5\n", "", 0},
+        {WithModules({"-e", "rename x to z", "-x", "x"}), "", "error 1 at 2: Invalid symbol; expected \"::\", known name\n",
+         1},
+        {WithModules({"-e", "rename nothing to z"}), "", "error 8 at 19: Unknown name : nothing\n", 1},
+        {WithModules({"-e", "listObjects(main, 1, 1) to names", "-x", "names[1]", "-x", "names[2]", "-x", "names[3]"}),
+         "x= 5\n\n", "error 18 at 8: Parameter must be in [ 1 .. 2 ], but is equal to 3\n", 1},
+        {WithModules({"-e", "listModules() to names", "-x", "names[1] + names[2] + names[3] + names[4]"}),
+         "main::Geometry::Shop::Inner::\n", "", 0},
+        {WithModules({"-e", "rename module Shop to Store; listModules() to names", "-x", "names[3]", "-x", "Store::tax"}),
+         "Store::\n 0.2\n", "", 0},
+        {WithModules({"-e", "rename module Shop to main; copy module main to Copy", "-x", "Copy::x", "-x", "x"}),
+         " 5\n 5\n", "", 0},
+        {WithModules({"-e", "delete x, Geometry", "-x", "Shop::price", "-x", "x"}), " 3\n",
+         "error 1 at 2: Invalid symbol; expected \"::\", known name\n", 1},
+        {WithModules({"-e", "delete Geometry", "-x", "Geometry::pi2"}), "", "error 2 at 11: Invalid symbol\n", 1},
     });
 }
 

@@ -1,0 +1,16 @@
+#include "library/KLibrary.h"
+
+#include "library/KNodes_Complex.h"
+#include "library/KNodes_Integral.h"
+#include "library/KNodes_StFnc.h"
+
+namespace kv {
+
+void RegisterLibraryActions()
+{
+    RegisterNumericActions();
+    RegisterIntegralActions();
+    RegisterComplexActions();
+}
+
+} // namespace kv
