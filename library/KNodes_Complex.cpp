@@ -30,7 +30,14 @@ void WritePart(TStreamWriter& w, long double x)
     WriteBlock(w, b, sizeof b);
 }
 
-Arrr& ArrayOfNode(TNode* n) { return *static_cast<Arrr*>(static_cast<TModlObj*>(n->GetRef())); }
+// The complex array of an element node. A whole-array assignment may have
+// given the array another element kind since the node was parsed: error 67.
+Arrr& ArrayOfNode(TNode& node)
+{
+    Arrr& a = *static_cast<Arrr*>(static_cast<TModlObj*>(node.Child(0)->GetRef()));
+    if (a.Kind() != kArrComplex) RaiseError(node.Text(), node.Position(), 67);
+    return a;
+}
 
 TComplexArithm* AsComplex(TNode* n) { return dynamic_cast<TComplexArithm*>(n); }
 
@@ -97,8 +104,9 @@ void* TComplVar::GetRef() { return &static_cast<Compl*>(static_cast<TModlObj*>(C
 
 void* TCLeftArrayNode::GetRef()
 {
-    Arrr& a = ArrayOfNode(Child(0));
+    Arrr& a = ArrayOfNode(*this);
     const int64_t flat = ArrayFlatIndex(*this, a, 1);
+    if (flat < 1 || flat > static_cast<int64_t>(a.Complexes().size())) RaiseError(Text(), position_, 75);
     return &a.Complexes()[flat - 1];
 }
 
@@ -111,14 +119,14 @@ void TCLeftArrayNode::GetComplexValue(TComplexRec& z)
 
 void TCLeftArrayElementNode::ComplexElementIndex()
 {
-    const int64_t flat = ArrayFlatIndex(*this, ArrayOfNode(Child(0)), 1);
+    const int64_t flat = ArrayFlatIndex(*this, ArrayOfNode(*this), 1);
     fixedValue = static_cast<int32_t>(2 * flat - 1);
 }
 
 void* TCLeftArrayElementNode::GetRef()
 {
     if (fixedValue <= 0) return TCLeftArrayNode::GetRef();
-    Arrr& a = ArrayOfNode(Child(0));
+    Arrr& a = ArrayOfNode(*this);
     const int64_t k = (int64_t(fixedValue) + 1) / 2;
     if (k > static_cast<int64_t>(a.Complexes().size())) RaiseError(Text(), position_, 75);
     return &a.Complexes()[k - 1];

@@ -79,6 +79,9 @@ TEST(KvrunComplex, ErrorsWithCodesAndPositions)
         {{"-x", "<besselJ(0.3, <-2, 0>)>"}, "", "error 14 at 10: Function undefined with this argument\n", 1},
         {{"-x", "c[1, 1]"}, "", "error 76 at 1: Undefined value\n", 1},
         {{"-x", "c[1, 1, 1]"}, "", "error 75 at 1: Invalid number of indexes\n", 1},
+        // A statement parsed for a complex array meets an array that an
+        // assignment has made a number array since.
+        {{"-e", "put; c = nn; put"}, "", "error 67 at 214: Invalid array type\n", 1},
         {{"-e", "z = <1, i>"}, "", "error 153 at 9: Name \"i\" reserved for imaginary unit.\r\nExpected name of defined element.\n", 1},
         {{"-e", "z = <1, 2"}, "", "error 1 at 10: Invalid symbol; expected \"!!\", \"!\", \"^\", \"*\", \"/\", \"+\", \"-\", \">\"\n", 1},
         {{"-e", "z = 1 +"}, "", "error 1 at 8: Invalid symbol; expected \"-\", number, \"(\", complex value, \"i\", \"pi\", complex function, function, name\n", 1},
