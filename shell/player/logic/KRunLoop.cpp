@@ -166,7 +166,7 @@ void TRunLoop::RunApplication(std::string path)
         }
 
         ResetRunSettings(WatchesSwitch);
-        if (!HasCommand(MainModl(), "onProgramStart")) {
+        if (!HasStartCommand(MainModl(), "onProgramStart")) {
             Platform().ShowMessage(kNoStartCommandText, "");
             return;
         }

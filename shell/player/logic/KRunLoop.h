@@ -108,6 +108,7 @@ public:
     std::function<void(const std::string&)> Load = LoadApplicationForRun;
     std::function<void()> Clear = ClearProjectForRun;
     std::function<bool(const std::string&)> Execute; // default: ExecuteText
+    std::function<bool(Modl*, const std::string&)> HasStartCommand = HasCommand;
 
 private:
     void OnBusyChange(int level);
