@@ -22,6 +22,8 @@ void TInterpreter::Reset()
     LastParse = std::make_unique<TProcessRecord>();
     ParseDepth = 0;
     ComplexNameGuard = false;
+    MaxRecursionDepth = 1000;
+    CommandBeingDeclared = nullptr;
     PumpMessages = false;
     InMessagePump = false;
     LoadBuf.Clear();
@@ -43,7 +45,9 @@ void TInterpreter::RegisterStartSymbols()
     for (size_t i = 0; i < names.size(); ++i) Registry.RegisterName(&StartNodes[i], names[i]);
 }
 
-TInterpreter& Kv()
+TInterpreter* gKv = nullptr;
+
+TInterpreter& KvFirstUse()
 {
     static TInterpreter ctx;
     // Unit initialisation of the project, once, at the first use. The flag is
@@ -51,6 +55,7 @@ TInterpreter& Kv()
     if (!ctx.ProjectStarted) {
         ctx.ProjectStarted = true;
         CreateProject();
+        gKv = &ctx;
     }
     return ctx;
 }

@@ -13,6 +13,7 @@
 namespace kv {
 
 class TPlatform;
+class Cmd;
 class TKivrList;
 class ProjectModule;
 class Modl;
@@ -50,6 +51,10 @@ struct TInterpreter {
     int ParseDepth = 0;
     // Set around the declaration of a complex variable: the name "i" is then refused.
     bool ComplexNameGuard = false;
+    // Unfinished calls allowed through one call node (error 102 beyond).
+    int MaxRecursionDepth = 1000;
+    // The command whose body is being parsed by a declaration (not owned).
+    Cmd* CommandBeingDeclared = nullptr;
     // Statement lists let the GUI process waiting messages between statements
     // while PumpMessages is set; InMessagePump tells handlers that run then.
     bool PumpMessages = false;
@@ -82,7 +87,11 @@ struct TInterpreter {
     void RegisterStartSymbols();
 };
 
-TInterpreter& Kv();
+// The interpreter context. The first call creates it (and the project); later
+// calls only read a pointer.
+TInterpreter& KvFirstUse();
+extern TInterpreter* gKv;
+inline TInterpreter& Kv() { return gKv ? *gKv : KvFirstUse(); }
 
 // Services of the operating system that the core needs; the player installs
 // its Qt implementations, the default writes to standard error.

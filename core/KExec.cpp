@@ -1,6 +1,8 @@
 #include "core/KExec.h"
 
+#include "core/KCmd.h"
 #include "core/KContext.h"
+#include "core/KModule.h"
 
 namespace kv {
 
@@ -45,7 +47,17 @@ std::unique_ptr<TNode> ParseTarget(const std::string& text, const char* start)
 
 TNode* ParseSource(const TSource& text, int& pos, TMetaNode* start)
 {
-    TNode* root = ParseText(text, pos, start);
+    // Declarations may switch modules while they are parsed.
+    TInterpreter& kv = Kv();
+    Modl* saved = kv.CurrentModule;
+    TNode* root;
+    try {
+        root = ParseText(text, pos, start);
+    } catch (...) {
+        kv.CurrentModule = saved;
+        throw;
+    }
+    kv.CurrentModule = saved;
     if (!root) SetParseError(*text);
     return root;
 }
@@ -57,22 +69,29 @@ bool ExecuteText(const std::string& text)
     kv.Err.ErrorPos = 0;
     TSource src = MakeSource(text);
     int pos = 1;
-    std::unique_ptr<TNode> root(ParseSource(src, pos, Start("KMainSyntax")));
-    if (root && kv.Err.ErrorPos <= 0) {
-        try {
-            root->Execute();
-        } catch (const EKivrelError&) {
-            // the error state says what happened
-        } catch (const std::exception& ex) {
-            SetError(std::string(), 1, kErrFault);
-            kv.Err.ErrorName = ex.what();
+    {
+        // Whatever module the text switches to, the current one is current
+        // again afterwards.
+        TModuleScope scope(kv.CurrentModule);
+        std::unique_ptr<TNode> root(ParseSource(src, pos, Start("KMainSyntax")));
+        if (root && kv.Err.ErrorPos <= 0) {
+            try {
+                root->Execute();
+            } catch (const EKivrelError&) {
+                // the error state says what happened
+            } catch (const std::exception& ex) {
+                SetError(std::string(), 1, kErrFault);
+                kv.Err.ErrorName = ex.what();
+            }
         }
     }
-    root.reset();
     if (kv.Err.ErrorPos <= 0 && pos <= static_cast<int>(text.size())) SetError(text, pos, kErrLeftOver);
     if (kv.Err.ErrorPos <= 0) return true;
     const int code = kv.Err.ErrorCode;
-    return code >= 254 || code == kErrNormalEnd;
+    if (code >= 254 || code == kErrNormalEnd) return true;
+    Cmd* onBreak = nullptr;
+    if (code == kErrStop && FindCommand(kv.CurrentModule, "onBreak", onBreak)) return ExecuteText("onBreak");
+    return false;
 }
 
 void DeclareText(const std::string& text)
@@ -83,7 +102,15 @@ void DeclareText(const std::string& text)
     TSource src = MakeSource(text);
     int pos = 1;
     std::unique_ptr<TNode> root(ParseSource(src, pos, Start("KDeclare")));
-    if (kv.Err.ErrorPos > 0) return;
+    if (kv.Err.ErrorPos > 0) {
+        // A command whose declaration failed half way is forgotten.
+        if (Cmd* c = kv.CommandBeingDeclared) {
+            kv.CommandBeingDeclared = nullptr;
+            c->Compiling = false;
+            if (!c->Body) c->Deactivate();
+        }
+        return;
+    }
     if (pos <= static_cast<int>(text.size())) SetError(text, pos, 49);
 }
 

@@ -244,8 +244,6 @@ void Arrr::CopyTo(Arrr& target) const
     target.complexes_ = complexes_;
 }
 
-int32_t Arrr::Low(int32_t d) const { return d >= 1 && d <= DimCount() ? low_[d - 1] : 0; }
-int32_t Arrr::High(int32_t d) const { return d >= 1 && d <= DimCount() ? high_[d - 1] : 0; }
 
 int64_t Arrr::ElementCount() const
 {

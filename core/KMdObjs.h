@@ -98,8 +98,8 @@ public:
 
     int32_t DimCount() const { return static_cast<int32_t>(low_.size()); }
     // Bounds of dimension d, 1-based (0 outside).
-    int32_t Low(int32_t d) const;
-    int32_t High(int32_t d) const;
+    int32_t Low(int32_t d) const { return d >= 1 && d <= DimCount() ? low_[d - 1] : 0; }
+    int32_t High(int32_t d) const { return d >= 1 && d <= DimCount() ? high_[d - 1] : 0; }
     int64_t Extent(int32_t d) const { return int64_t(High(d)) - Low(d) + 1; }
     uint8_t Kind() const { return kind_; }
     // Product of the extents; 0 without dimensions.

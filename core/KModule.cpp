@@ -345,7 +345,7 @@ void TObjectRef::Reset(TModlObj* o)
     module_.Reset(o ? o->Owner() : nullptr);
 }
 
-TModlObj* TObjectRef::Resolve(const std::string& source, int pos)
+TModlObj* TObjectRef::ResolveUndefined(const std::string& source, int pos)
 {
     if (!obj_) NotFound(source, pos, std::string());
     if (obj_->IsDefined()) return obj_;

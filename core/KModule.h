@@ -223,9 +223,13 @@ public:
     explicit TObjectRef(TModlObj* o) { Reset(o); }
     void Reset(TModlObj* o);
     TModlObj* Get() const { return obj_; }
-    TModlObj* Resolve(const std::string& source, int pos);
+    TModlObj* Resolve(const std::string& source, int pos)
+    {
+        return obj_ && obj_->IsDefined() ? obj_ : ResolveUndefined(source, pos);
+    }
 
 private:
+    TModlObj* ResolveUndefined(const std::string& source, int pos);
     TModuleRef module_;
     TModlObj* obj_ = nullptr;
 };

@@ -8,7 +8,10 @@
 #include "core/KContext.h"
 #include "core/KGrammarNames.h"
 #include "core/KNodes.h"
+#include "core/KCmd.h"
 #include "core/KNodes_Control.h"
+#include "core/KNodes_Decl.h"
+#include "core/KNodes_Tab.h"
 #include "core/KNodes_Expr.h"
 #include "core/KNodes_Literals.h"
 
@@ -72,6 +75,44 @@ const std::map<std::string, NodeFactory>& BuiltActions()
         {"FEqa", &FEqaAction},
         {"EqsIntNode", &EqsIntAction},
         {"SequenceNode", &SequenceAction},
+        // names, element access and declarations
+        {"Element", &ElementAction},
+        {"FModule", &FModuleAction},
+        {"Rvariable", &RvariableAction},
+        {"Svariable", &SvariableAction},
+        {"Rarray", &RarrayAction},
+        {"Sarray", &SarrayAction},
+        {"Carray", &CarrayAction},
+        {"Table", &TableAction},
+        {"Command", &CommandAction},
+        {"CheckTabType", &CheckTabTypeAction},
+        {"CheckRLeftType", &CheckRLeftTypeAction},
+        {"CheckSLeftType", &CheckSLeftTypeAction},
+        {"CheckNumericType", &CheckNumericTypeAction},
+        {"CheckComType", &CheckComTypeAction},
+        {"CheckStrType", &CheckStrTypeAction},
+        {"CheckMdlType", &CheckMdlTypeAction},
+        {"CheckArrType", &CheckArrTypeAction},
+        {"ExecuteNode", &ExecuteNodeAction},
+        {"FDefineAct", &ExecuteNodeAction},
+        {"FCVar", &FCVarAction},
+        {"FCStr", &FCStrAction},
+        {"FCTab", &FCTabAction},
+        {"FCArr", &FCArrAction},
+        {"FCMdl", &FCMdlAction},
+        {"FRleftTab", &FRleftTabAction},
+        {"CalcTable", &CalcTableAction},
+        {"RLeftArray", &RLeftArrayAction},
+        {"RLeftArrayElement", &RLeftArrayElementAction},
+        {"SLeftArray", &SLeftArrayAction},
+        {"SLeftArrayElement", &SLeftArrayElementAction},
+        {"CopyTab", &CopyTabAction},
+        {"CopyArr", &CopyArrAction},
+        {"NewTable", &NewTableAction},
+        {"NewArr", &NewArrAction},
+        // commands
+        {"FCCmd", &FCCmdAction},
+        {"FCmd", &FCmdAction},
         // control flow
         {"IfCmd", &IfCmdAction},
         {"DoCmd", &DoCmdAction},
@@ -111,6 +152,7 @@ void RegisterGrammarNames()
 {
     static_assert(kActionCount > 0);
     TInterpreter& kv = Kv();
+    RegisterCommandRecords();
     kv.RegisterStartSymbols();
     for (const auto& a : ActionNames()) kv.Registry.RegisterName(ActionRoutine(a.name), a.name);
 }

@@ -11,15 +11,19 @@ namespace kv {
 
 long double TArithmNode::GetNumber()
 {
-    // A fault that a child left unreported is caught here, by the innermost
-    // arithmetic node around it.
-    ClearFpFaults();
-    long double a = Child(0)->GetNumber();
-    if (FpFaulted()) RaiseError(Text(), position_, FaultCode());
-    long double b = Child(1)->GetNumber();
-    if (FpFaulted()) RaiseError(Text(), position_, FaultCode());
-    long double r = Apply(a, b);
-    if (FpFaulted()) RaiseError(Text(), position_, FaultCode());
+    const long double a = children_[0]->GetNumber();
+    const long double b = children_[1]->GetNumber();
+    if (UsesLibrary()) {
+        ClearFpFaults();
+        const long double r = Apply(a, b);
+        if (FpFaulted()) RaiseError(Text(), position_, FaultCode());
+        return r;
+    }
+    const long double r = Apply(a, b);
+    if (__builtin_expect(!std::isfinite(r), 0)) {
+        const bool fault = std::isnan(r) ? !std::isnan(a) && !std::isnan(b) : std::isfinite(a) && std::isfinite(b);
+        if (fault) RaiseError(Text(), position_, FaultCode());
+    }
     return r;
 }
 
@@ -250,9 +254,21 @@ TNode* NotAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarPa
     if (n != 1) return nullptr;
     return Build<TNotNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
 }
+// A marked number or string operand (FNumExpr, FStrExpr) stands for its
+// expression; the comparison takes the expression itself.
+static void Unwrap(TNode*& c)
+{
+    if (typeid(*c) == typeid(TRExprNode) || typeid(*c) == typeid(TSExprNode)) {
+        TNode* inner = c->ReleaseChild(0);
+        delete c;
+        c = inner;
+    }
+}
+
 TNode* CompAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n != 3) return nullptr;
+    Unwrap(ch[0]);
     return Build<TCompNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
 }
 TNode* IntervalAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)

@@ -15,7 +15,11 @@ inline void ClearFpFaults() { std::feclearexcept(kFpFaults); }
 inline bool FpFaulted() { return std::fetestexcept(kFpFaults) != 0; }
 
 // The arithmetic nodes share one evaluation: both operands, then the
-// operation, with any fault turned into the node's error code.
+// operation, with any fault turned into the node's error code. For + - * /
+// the fault is read off the result, which is exact for these operations:
+// finite operands that give an infinity overflowed or divided by zero, and
+// operands that are no NaN but give one were an invalid operation. The power
+// goes through the library and tests the fault flags.
 class TArithmNode : public TNode {
 public:
     using TNode::TNode;
@@ -23,6 +27,7 @@ public:
 protected:
     virtual long double Apply(long double a, long double b) = 0;
     virtual int FaultCode() const = 0;
+    virtual bool UsesLibrary() const { return false; }
 };
 
 class TPowerNode : public TArithmNode {
@@ -31,6 +36,7 @@ public:
 protected:
     long double Apply(long double a, long double b) override;
     int FaultCode() const override { return 88; }
+    bool UsesLibrary() const override { return true; }
 };
 
 class TMultNode : public TArithmNode {

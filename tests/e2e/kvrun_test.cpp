@@ -137,3 +137,56 @@ TEST(Kvrun, UsageAndBadGrammar)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> WithDecl(std::vector<std::string> more)
+{
+    std::vector<std::string> args = {"-d", std::string(KV_TEST_DATA) + "/decl.kv"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST(Kvrun, DeclarationsAndElementAccess)
+{
+    Check({
+        {WithDecl({"-x", "x", "-x", "s", "-x", "x * 2"}), " 1.5\nhello\n 3\n", "", 0},
+        {WithDecl({"-e", "x = x + 1; s = s + '!'", "-x", "x", "-x", "s"}), " 2.5\nhello!\n", "", 0},
+        {WithDecl({"-e", "a[2, 1] = 4; a[3, 0] = a[2, 1] ^ 2", "-x", "a[3, 0]"}), " 16\n", "", 0},
+        // A string array element is no string variable: its characters are not assignable.
+        {WithDecl({"-e", "names[2] = s; names[2][1] = 'J'", "-x", "names[2]"}), "",
+         "error 1 at 23: Invalid symbol; expected \"=\"\n", 1},
+        {WithDecl({"-e", "names[2] = s + s[5]", "-x", "names[2]"}), "helloo\n", "", 0},
+        {WithDecl({"-e", "grid[0] = 1; grid[1] = 3", "-x", "grid(0.5)", "-x", "grid[1]"}), " 2\n 3\n", "", 0},
+        {WithDecl({"-e", "s[2..3] = 'ipp'", "-x", "s"}), "hipplo\n", "", 0},
+        {WithDecl({"-e", "s[1] = 'J'", "-x", "s"}), "Jello\n", "", 0},
+    });
+}
+
+TEST(Kvrun, DeclarationAndElementErrors)
+{
+    Check({
+        {WithDecl({"-x", "a[1, 0]"}), "", "error 76 at 1: Undefined value\n", 1},
+        {WithDecl({"-x", "a[1]"}), "", "error 75 at 1: Invalid number of indexes\n", 1},
+        {WithDecl({"-x", "a[4, 0]"}), "", "error 18 at 4: Parameter must be in [ 1 .. 3 ], but is equal to 4\n", 1},
+        {WithDecl({"-x", "a[1, 2]"}), "", "error 18 at 7: Parameter must be in [ 0 .. 1 ], but is equal to 2\n", 1},
+        {WithDecl({"-x", "grid[0, 0]"}), "", "error 38 at 1: Expected 2-dimensional table\n", 1},
+        {WithDecl({"-x", "grid(2)"}), "", "error 18 at 7: Parameter must be in [ 0 .. 1 ], but is equal to 2\n", 1},
+        {WithDecl({"-x", "nothing"}), "", "error 1 at 8: Invalid symbol; expected \"::\", known name\n", 1},
+        {WithDecl({"-x", "s * 2"}), "", "error 2 at 3: Invalid symbol\n", 1},
+        {WithDecl({"-d", std::string(KV_TEST_DATA) + "/decl.kv"}), "", "error 6 at 47: Duplicate name: \"x\"\n", 1},
+        {WithDecl({"-e", "x = 1\nx = 2"}), "", "error 2 at 7: Invalid symbol\n", 1},
+    });
+}
+
+TEST(Kvrun, Commands)
+{
+    Check({
+        {WithDecl({"-e", "bumpTwice; bump", "-x", "counter"}), " 3\n", "", 0},
+        {WithDecl({"-e", "try recurse _try", "-x", "counter"}), " 1002\n", "", 0},
+        {WithDecl({"-e", "recurse"}), "",
+         "error 102 at 276: Function or command is called through itself more then  1000 times\n", 1},
+    });
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Times the loop of one million passes in Kivrel, Lua 5.4 and GNU Octave
+# (whichever are installed), five runs each, and prints the median time.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+kvrun=${KVRUN:-$here/../build/bin/kvrun}
+
+median() {
+  local times=()
+  for _ in 1 2 3 4 5; do
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s.%N)
+    times+=("$(echo "$end - $start" | bc)")
+  done
+  printf '%s\n' "${times[@]}" | sort -n | sed -n 3p
+}
+
+printf 'kivrel  %s s\n' "$(median "$kvrun" -d "$here/loop.kv" -e loop)"
+if command -v lua5.4 >/dev/null; then printf 'lua5.4  %s s\n' "$(median lua5.4 "$here/loop.lua")"; fi
+if command -v octave-cli >/dev/null; then
+  printf 'octave  %s s\n' "$(median octave-cli --no-gui -q "$here/loop.m")"
+  printf 'octave start-up alone  %s s\n' "$(median octave-cli --no-gui -q --eval 1)"
+fi

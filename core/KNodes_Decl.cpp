@@ -1,0 +1,291 @@
+#include "core/KNodes_Decl.h"
+
+#include <memory>
+
+#include "core/KCmd.h"
+#include "core/KContext.h"
+#include "core/KEnum.h"
+#include "core/KMdObjs.h"
+
+namespace kv {
+
+// ---- element and module nodes
+
+TElementNode::TElementNode(const TSource& text, int pos, TModlObj* obj)
+    : TNode(text, pos, nullptr, 0, LexicalParam()), ref_(obj)
+{
+}
+
+void* TElementNode::GetRef() { return ref_.Resolve(Text(), position_); }
+
+void TElementNode::GetString(std::string& out)
+{
+    TModlObj* o = ref_.Get();
+    out = o ? o->Name() : std::string();
+}
+
+TModlNode::TModlNode(const TSource& text, int pos, Modl* m) : TElementNode(text, pos), ref_(m) {}
+
+void* TModlNode::GetRef() { return ref_.Resolve(Text(), position_); }
+
+void TModlNode::GetString(std::string& out)
+{
+    Modl* m = ref_.Get();
+    out = m ? m->Name() : std::string();
+}
+
+long double* TRLeftVar::Cell()
+{
+    // The child is the element node that the action checked.
+    return &static_cast<Varr*>(static_cast<TElementNode*>(children_[0])->ResolvedObject())->value;
+}
+
+void* TRLeftVar::GetRef() { return Cell(); }
+
+void* TSLeftVar::GetRef()
+{
+    return &static_cast<Strn*>(static_cast<TModlObj*>(Child(0)->GetRef()))->value;
+}
+
+// ---- actions
+
+namespace {
+
+std::string NameOf(TNode* n)
+{
+    std::string s;
+    n->GetString(s);
+    return s;
+}
+
+// What an element child denotes, resolved now (so a deleted object fails
+// the parse with 25 or 8 here).
+TModlObj* Denoted(TNode* n)
+{
+    auto* e = dynamic_cast<TElementNode*>(n);
+    if (!e || dynamic_cast<TModlNode*>(n)) return nullptr;
+    return e->Object();
+}
+
+// Export lists come with the module commands; until a module has one, only
+// objects marked exported are visible as module::name.
+bool IsExportedByList(Modl*, const std::string&) { return false; }
+
+TModlObj* DefinedByName(Modl* m, const std::string& name)
+{
+    if (!m) return nullptr;
+    std::vector<TModlObj*> undefined;
+    return m->FindAllByName(name, undefined);
+}
+
+} // namespace
+
+TNode* ElementAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam&)
+{
+    if (n < 1 || n > 2) return nullptr;
+    TInterpreter& kv = Kv();
+    const std::string name = NameOf(ch[n - 1]);
+    TModlObj* obj = nullptr;
+    if (n == 1) {
+        obj = DefinedByName(kv.CurrentModule, name);
+        // Names of the system module ("$": the built-in enumerations) are
+        // visible everywhere.
+        if (!obj) obj = DefinedByName(kv.SystemModule, name);
+    } else {
+        auto* m = static_cast<Modl*>(ch[0]->GetRef());
+        obj = DefinedByName(m, name);
+        if (obj && !obj->IsExported() && !IsExportedByList(m, name)) obj = nullptr;
+    }
+    if (!obj || !obj->IsDefined() || dynamic_cast<EnumItm*>(obj)) return nullptr;
+    auto* node = new TElementNode(text, ch[0]->Position(), obj);
+    // The name nodes are not needed any more.
+    for (int i = 0; i < n; ++i) {
+        delete ch[i];
+        ch[i] = nullptr;
+    }
+    (void)pos;
+    return node;
+}
+
+TNode* FModuleAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam&)
+{
+    if (n != 1) return nullptr;
+    ProjectModule* pm = FindProjectModule(NameOf(ch[0]));
+    if (!pm || !pm->Module()) return nullptr;
+    auto* node = new TModlNode(text, ch[0]->Position(), pm->Module());
+    delete ch[0];
+    ch[0] = nullptr;
+    return node;
+}
+
+TNode* RvariableAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1 || !dynamic_cast<Varr*>(Denoted(ch[0]))) return nullptr;
+    return new TRLeftVar(text, ch[0]->Position(), ch, n, p);
+}
+
+TNode* SvariableAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1 || !dynamic_cast<Strn*>(Denoted(ch[0]))) return nullptr;
+    return new TSLeftVar(text, ch[0]->Position(), ch, n, p);
+}
+
+namespace {
+
+TNode* ArrayOfKind(TNode** ch, int n, uint8_t kind)
+{
+    if (n != 1) return nullptr;
+    auto* a = dynamic_cast<Arrr*>(Denoted(ch[0]));
+    return a && a->Kind() == kind ? ch[0] : nullptr;
+}
+
+template <class T>
+TNode* FamilyFilter(TNode** ch, int n)
+{
+    return n == 1 && dynamic_cast<T*>(ch[0]) ? ch[0] : nullptr;
+}
+
+} // namespace
+
+TNode* RarrayAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return ArrayOfKind(ch, n, kArrNumber); }
+TNode* SarrayAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return ArrayOfKind(ch, n, kArrString); }
+TNode* CarrayAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return ArrayOfKind(ch, n, kArrComplex); }
+
+TNode* TableAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&)
+{
+    return n == 1 && dynamic_cast<Tabl*>(Denoted(ch[0])) ? ch[0] : nullptr;
+}
+
+TNode* CommandAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&)
+{
+    return n == 1 && dynamic_cast<Cmd*>(Denoted(ch[0])) ? ch[0] : nullptr;
+}
+
+TNode* CheckTabTypeAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return FamilyFilter<TTabNode>(ch, n); }
+TNode* CheckRLeftTypeAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return FamilyFilter<TRLeftNode>(ch, n); }
+TNode* CheckSLeftTypeAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return FamilyFilter<TSLeftNode>(ch, n); }
+TNode* CheckNumericTypeAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return FamilyFilter<TNumericNode>(ch, n); }
+TNode* CheckComTypeAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return FamilyFilter<TCommandNode>(ch, n); }
+TNode* CheckStrTypeAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return FamilyFilter<TStringNode>(ch, n); }
+TNode* CheckMdlTypeAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return FamilyFilter<TModuleNode>(ch, n); }
+
+TNode* CheckArrTypeAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1) return nullptr;
+    auto* a = dynamic_cast<TArrayNode*>(ch[0]);
+    return a && a->elementKind == p.value ? ch[0] : nullptr;
+}
+
+TNode* ExecuteNodeAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&)
+{
+    if (n != 1) return nullptr;
+    ch[0]->Execute();
+    return ch[0];
+}
+
+// ---- declarations
+
+void CheckNotDeclared(const std::string& name, const std::string& source, int pos)
+{
+    TInterpreter& kv = Kv();
+    if (DefinedByName(kv.CurrentModule, name) || DefinedByName(kv.SystemModule, name)) {
+        kv.Err.ErrorName = name;
+        RaiseError(source, pos, 6);
+    }
+}
+
+namespace {
+
+// The first undefined object of that name and class in the current module,
+// activated again, or a new one.
+template <class T, class Accept>
+T* ActivateOrCreate(const std::string& name, Accept accept)
+{
+    Modl* m = Kv().CurrentModule;
+    std::vector<TModlObj*> undefined;
+    m->FindAllByName(name, undefined);
+    for (TModlObj* o : undefined) {
+        if (auto* t = dynamic_cast<T*>(o); t && typeid(*o) == typeid(T) && accept(*t)) {
+            t->Activate();
+            return t;
+        }
+    }
+    auto* t = new T(m);
+    t->SetName(name);
+    return t;
+}
+
+TNode* Passive(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    return new TNode(text, pos, ch, n, p);
+}
+
+} // namespace
+
+TNode* FCVarAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2) return nullptr;
+    const std::string name = NameOf(ch[0]);
+    long double v;
+    {
+        TVarDefinitionScope scope;
+        v = ch[1]->GetNumber();
+    }
+    CheckNotDeclared(name, *text, ch[0]->Position());
+    Varr* var = ActivateOrCreate<Varr>(name, [](Varr&) { return true; });
+    var->value = v;
+    return Passive(text, pos, ch, n, p);
+}
+
+TNode* FCStrAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2) return nullptr;
+    const std::string name = NameOf(ch[0]);
+    std::string v;
+    {
+        TVarDefinitionScope scope;
+        ch[1]->GetString(v);
+    }
+    CheckNotDeclared(name, *text, ch[0]->Position());
+    Strn* s = ActivateOrCreate<Strn>(name, [](Strn&) { return true; });
+    s->value = std::move(v);
+    return Passive(text, pos, ch, n, p);
+}
+
+TNode* FCTabAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2) return nullptr;
+    auto* src = dynamic_cast<TTabNode*>(ch[1]);
+    if (!src) return nullptr;
+    const std::string name = NameOf(ch[0]);
+    CheckNotDeclared(name, *text, ch[0]->Position());
+    Tabl* t = ActivateOrCreate<Tabl>(name, [](Tabl&) { return true; });
+    src->FillTable(*t);
+    return Passive(text, pos, ch, n, p);
+}
+
+TNode* FCArrAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2) return nullptr;
+    auto* src = dynamic_cast<TArrayNode*>(ch[1]);
+    if (!src) return nullptr;
+    const std::string name = NameOf(ch[0]);
+    CheckNotDeclared(name, *text, ch[0]->Position());
+    const int kind = src->elementKind;
+    Arrr* a = ActivateOrCreate<Arrr>(name, [kind](Arrr& x) { return kind == 0 || x.Kind() + 1 == kind; });
+    src->FillArray(*a);
+    return Passive(text, pos, ch, n, p);
+}
+
+TNode* FCMdlAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1) return nullptr;
+    const std::string name = NameOf(ch[0]);
+    if (!FindProjectModule(name)) {
+        auto* pm = new ProjectModule(Kv().ModuleList);
+        pm->SetName(name);
+    }
+    return Passive(text, pos, ch, n, p);
+}
+
+} // namespace kv

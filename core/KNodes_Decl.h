@@ -1,0 +1,91 @@
+#pragma once
+// Names in program text: element nodes that refer to module objects, the
+// filters that accept an alternative by what a name denotes, the wrappers
+// that make number and string variables assignable, and the declarations
+// that act while they are parsed.
+#include "core/KModule.h"
+#include "core/KNodes.h"
+
+namespace kv {
+
+// A named object of a module. GetRef gives the object (re-resolved by name
+// when it was deleted since the parse); GetString its name.
+class TElementNode : public TNode {
+public:
+    TElementNode(const TSource& text, int pos, TModlObj* obj);
+    void* GetRef() override;
+    void GetString(std::string& out) override;
+    TModlObj* Object() { return static_cast<TModlObj*>(GetRef()); }
+    // The object without a virtual call (not for module nodes).
+    TModlObj* ResolvedObject() { return ref_.Resolve(Text(), position_); }
+protected:
+    TElementNode(const TSource& text, int pos) : TNode(text, pos, nullptr, 0, LexicalParam()) {}
+    static TGrammarParam LexicalParam()
+    {
+        TGrammarParam p;
+        p.value = 1;
+        return p;
+    }
+private:
+    TObjectRef ref_;
+};
+
+// A module; GetRef gives the Modl.
+class TModlNode : public TElementNode {
+public:
+    TModlNode(const TSource& text, int pos, Modl* m);
+    void* GetRef() override;
+    void GetString(std::string& out) override;
+private:
+    TModuleRef ref_;
+};
+
+// A number variable as an assignable number.
+class TRLeftVar : public TRLeftNode {
+public:
+    using TRLeftNode::TRLeftNode;
+    void* GetRef() override;
+    long double GetNumber() override { return *Cell(); }
+    void SetValue(long double v) override { *Cell() = v; }
+private:
+    long double* Cell();
+};
+
+// A string variable as an assignable string.
+class TSLeftVar : public TSLeftNode {
+public:
+    using TSLeftNode::TSLeftNode;
+    void* GetRef() override;
+};
+
+// A node whose Execute runs once while the text is parsed.
+TNode* ExecuteNodeAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+
+TNode* ElementAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* FModuleAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* RvariableAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* SvariableAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* RarrayAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* SarrayAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* CarrayAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* TableAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* CommandAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* CheckTabTypeAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* CheckRLeftTypeAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* CheckSLeftTypeAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* CheckNumericTypeAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* CheckComTypeAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* CheckStrTypeAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* CheckMdlTypeAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* CheckArrTypeAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* FCVarAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* FCStrAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* FCTabAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* FCArrAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* FCMdlAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+
+// Error 6 (with the name) when the current module or the system module holds
+// a defined object of that name.
+void CheckNotDeclared(const std::string& name, const std::string& source, int pos);
+
+} // namespace kv
