@@ -27,6 +27,9 @@ void TInterpreter::Reset()
     PumpMessages = false;
     InMessagePump = false;
     LoadBuf.Clear();
+    FilePassword.clear();
+    ImportNames.clear();
+    FileVersion = 0;
     OuterModule = nullptr;
     CurrentModule = MainModl();
 }

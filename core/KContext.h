@@ -2,6 +2,7 @@
 // The interpreter context: the one object that holds the global run-time
 // state. Reset() returns it to the state of a fresh application (the loaded
 // grammar stays); tests call it between cases.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,20 @@ struct TInterpreter {
     TLoadBuffer LoadBuf;                  // the stream of the file being loaded
     bool ProjectStarted = false;
     // ---- end of modules and the project
+
+    // ---- application files (core/KAppFile.h)
+    // The 8-character text that seeds the scrambling of chunks; files are
+    // readable only with the key they were written with.
+    std::string ScrambleKey = "Kv#r3l.8";
+    // The password of the load or save in progress (the digest while saving,
+    // the text while importing); empty outside them.
+    std::string FilePassword;
+    // Module names that an import asked for; empty: every module is loaded.
+    std::vector<std::string> ImportNames;
+    int FileVersion = 0;        // format version of the file being loaded
+    uint64_t SaltState = 0;     // generator of chunk salts; 0: seeded at its first use
+    int AppFileBusy = 0;        // loads and saves in progress
+    // ---- end of application files
 
     TInterpreter();
     ~TInterpreter();

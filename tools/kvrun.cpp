@@ -1,12 +1,18 @@
 // kvrun: runs Kivrel program text without a window.
 //
-//   kvrun [--grammar FILE] [-d FILE]... [-e TEXT]... [-x EXPR]...
+//   kvrun [--grammar FILE] [--open FILE.kvx] [-d FILE]... [-e TEXT]... [-x EXPR]...
+//   kvrun [--grammar FILE] --pack OUT.kvx FILE...
 //
 // Loads the grammar (Kivrel.syn beside kvrun unless --grammar names one),
 // then, in the order given, declares each -d file's text in the main module,
 // runs each -e text and evaluates each -x expression, printing its value. The
 // first error is printed as "error CODE at POSITION: MESSAGE" and ends kvrun
 // with status 1.
+//
+// --open loads an application file into the project before the other
+// arguments run. --pack declares each FILE's text in the project module
+// named after the file (its name without extension: "main" for main.kv) and
+// saves all project modules into OUT.kvx.
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,10 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "core/KAppFile.h"
 #include "core/KContext.h"
 #include "core/KErrorMsg.h"
 #include "core/KExec.h"
+#include "core/KModule.h"
 #include "core/KNewSynt.h"
+#include "core/Utils_file.h"
 #include "core/Utils_str.h"
 
 using namespace kv;
@@ -28,7 +37,10 @@ namespace {
 
 int Usage()
 {
-    std::cerr << "usage: kvrun [--grammar FILE] [-d FILE]... [-e TEXT]... [-x EXPR]...\n"
+    std::cerr << "usage: kvrun [--grammar FILE] [--open FILE.kvx] [-d FILE]... [-e TEXT]... [-x EXPR]...\n"
+                 "       kvrun [--grammar FILE] --pack OUT.kvx FILE...\n"
+                 "  --open FILE.kvx  load an application file before the other arguments run\n"
+                 "  --pack OUT FILE  declare each FILE in the module named after it, save all modules in OUT\n"
                  "  -d FILE   declare the program text of FILE in the main module\n"
                  "  -e TEXT   run the statements TEXT\n"
                  "  -x EXPR   evaluate the expression EXPR and print its value\n";
@@ -99,6 +111,64 @@ bool Evaluate(const std::string& text)
     return false;
 }
 
+bool ReadTextFile(const std::string& path, std::string& text)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        std::cerr << "kvrun: cannot read " << path << "\n";
+        return false;
+    }
+    std::ostringstream s;
+    s << f.rdbuf();
+    text = s.str();
+    return true;
+}
+
+// --open: the application file into a cleared project; a failed load is
+// error 73 with the file name.
+int OpenApplicationFile(const std::string& path)
+{
+    try {
+        OpenApplication(FromOutside(path));
+    } catch (const EInOutError&) {
+        SetError(std::string(), 1, 73);
+        Kv().Err.ErrorName = FromOutside(path);
+        return ReportError();
+    }
+    return 0;
+}
+
+// --pack: every file's text declared in its own project module, then all
+// project modules saved into out (error 157 when it cannot be written).
+int PackApplication(const std::string& out, const std::vector<std::string>& files)
+{
+    for (const std::string& file : files) {
+        std::string text;
+        if (!ReadTextFile(file, text)) return 1;
+        std::string folder, name, ext;
+        SplitPath(FromOutside(file), folder, name, ext);
+        ProjectModule* pm = FindProjectModule(name);
+        if (!pm) {
+            pm = new ProjectModule(Kv().ModuleList);
+            pm->SetName(name);
+        }
+        TModuleScope scope(pm->Module());
+        DeclareText(FromOutside(text));
+        if (Kv().Err.ErrorPos > 0) return ReportError();
+    }
+    std::vector<TObject*> selection;
+    for (TMember* m = Kv().ModuleList->First(); m; m = m->Next())
+        if (auto* pm = dynamic_cast<ProjectModule*>(m)) selection.push_back(pm->Module());
+    try {
+        SaveApplicationFile(FromOutside(out), selection);
+    } catch (const EInOutError&) {
+        SetError(std::string(), 1, 157);
+        Kv().Err.ErrorName = FromOutside(out);
+        return ReportError();
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -107,10 +177,20 @@ int main(int argc, char** argv)
     if (args.empty()) return Usage();
     std::string grammar = ProgramDir() + "/Kivrel.syn";
     std::vector<std::pair<std::string, std::string>> steps;
+    std::vector<std::string> openFiles, packFiles;
+    std::string packOut;
+    bool pack = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if ((a == "--grammar" || a == "-d" || a == "-e" || a == "-x") && i + 1 < args.size()) {
+        if (a == "--pack" && i + 2 < args.size() && steps.empty() && openFiles.empty()) {
+            pack = true;
+            packOut = args[i + 1];
+            packFiles.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 2, args.end());
+            break;
+        }
+        if ((a == "--grammar" || a == "--open" || a == "-d" || a == "-e" || a == "-x") && i + 1 < args.size()) {
             if (a == "--grammar") grammar = args[++i];
+            else if (a == "--open") openFiles.push_back(args[++i]);
             else steps.emplace_back(a, args[++i]);
         } else {
             return Usage();
@@ -122,16 +202,14 @@ int main(int argc, char** argv)
         std::cerr << "\n";
         return 1;
     }
+    if (pack) return PackApplication(packOut, packFiles);
+    for (const std::string& file : openFiles)
+        if (int rc = OpenApplicationFile(file)) return rc;
     for (const auto& [kind, value] : steps) {
         if (kind == "-d") {
-            std::ifstream f(value, std::ios::binary);
-            if (!f) {
-                std::cerr << "kvrun: cannot read " << value << "\n";
-                return 1;
-            }
-            std::ostringstream s;
-            s << f.rdbuf();
-            DeclareText(FromOutside(s.str()));
+            std::string text;
+            if (!ReadTextFile(value, text)) return 1;
+            DeclareText(FromOutside(text));
             if (Kv().Err.ErrorPos > 0) return ReportError();
         } else if (kind == "-e") {
             if (!ExecuteText(FromOutside(value))) return ReportError();
