@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "core/KContext.h"
@@ -15,6 +16,7 @@
 #include "core/KModule.h"
 #include "core/KNewSynt.h"
 #include "shell/player/logic/KRunLoop.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
 using namespace kv;
@@ -229,9 +231,96 @@ TEST_F(RunLoopTest, MissingStartCommandShowsItsMessageAndKeepsTheWindow)
 
 TEST_F(RunLoopTest, RealStartCommandCheck)
 {
-    // A module without such a command.
     EXPECT_FALSE(HasCommand(MainModl(), "onProgramStart"));
     EXPECT_FALSE(HasCommand(nullptr, "onProgramStart"));
+    DeclareText("onProgramStart = 1;");
+    ASSERT_LE(Kv().Err.ErrorPos, 0);
+    EXPECT_FALSE(HasCommand(MainModl(), "onProgramStart")); // a number, not a command
+    RecreateProject();
+    DeclareText("onProgramStart: sleep(0) _command");
+    ASSERT_LE(Kv().Err.ErrorPos, 0);
+    EXPECT_TRUE(HasCommand(MainModl(), "onProgramStart"));
+}
+
+// Real application files, packed by kvrun from program text.
+class RealFileTest : public RunLoopTest {
+protected:
+    void SetUp() override
+    {
+        RunLoopTest::SetUp();
+        loop.Load = LoadApplicationForRun;
+        loop.Clear = ClearProjectForRun;
+        loop.HasStartCommand = HasCommand;
+    }
+    std::string Pack(const std::string& name, const std::string& mainText)
+    {
+        const std::string src = dir / "main.kv";
+        std::ofstream(src, std::ios::binary) << mainText;
+        const std::string out = dir / name;
+        const kvtest::RunResult r = kvtest::RunProgram(std::string(KV_BIN_DIR) + "/kvrun", {"--pack", out, src});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return out;
+    }
+    kvtest::TempDir dir;
+};
+
+TEST_F(RealFileTest, StartCommandRunsWithTheBusyStateAndItsErrorIsShown)
+{
+    const std::string app = Pack("app.kvx", "n = 0;\r\nonProgramStart: n = n + 1; raise('started') _command\r\n");
+    int busyDuringLoad = -1;
+    long double n = -1.0L;
+    loop.Load = [&](const std::string& p) {
+        host.fileMenu = true;
+        LoadApplicationForRun(p);
+        busyDuringLoad = host.fileMenu ? 0 : 1; // the loader's busy section went through SetBusy
+    };
+    loop.Execute = [&](const std::string& t) {
+        const bool ok = ExecuteText(t);
+        const int pos = Kv().Err.ErrorPos, code = Kv().Err.ErrorCode;
+        n = EvaluateText("n");
+        Kv().Err.ErrorPos = pos;
+        Kv().Err.ErrorCode = code;
+        return ok;
+    };
+    loop.RunApplication(app);
+    EXPECT_EQ(n, 1.0L);
+    EXPECT_EQ(shown, (std::vector<int>{152}));
+    EXPECT_EQ(host.log, (std::vector<std::string>{"hide", "timeout off", "show"}));
+    EXPECT_EQ(busyDuringLoad, 0); // busy ended again: File menu enabled
+    EXPECT_EQ(loop.BusyLevel(), 0);
+    EXPECT_EQ(MainModl()->FindByName("n"), nullptr); // the project was cleared
+}
+
+TEST_F(RealFileTest, QuitInTheStartCommand)
+{
+    const std::string app = Pack("quit.kvx", "onProgramStart: quit; raise('not reached') _command\r\n");
+    loop.Clear = [this] { ++clears; ClearProjectForRun(); };
+    loop.RunApplication(app);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(Kv().Err.ErrorCode, 255);
+    EXPECT_EQ(clears, 2);
+    EXPECT_EQ(host.log.back(), "show");
+}
+
+TEST_F(RealFileTest, FileWithoutStartCommand)
+{
+    const std::string app = Pack("nostart.kvx", "x = 1;\r\n");
+    loop.RunApplication(app);
+    EXPECT_EQ(platform.messages, (std::vector<std::string>{kNoStartCommandText}));
+    EXPECT_NE(MainModl()->FindByName("x"), nullptr); // the project stays loaded
+    EXPECT_TRUE(host.log.empty());
+}
+
+TEST_F(RealFileTest, DamagedOrMissingFileShowsError73)
+{
+    std::ofstream(dir / "bad.kvx") << "not an application file";
+    loop.RunApplication(dir / "bad.kvx");
+    EXPECT_EQ(shown, (std::vector<int>{73}));
+    EXPECT_EQ(Kv().Err.ErrorName, dir / "bad.kvx");
+    shown.clear();
+    loop.RunApplication(dir / "missing.kvx");
+    EXPECT_EQ(shown, (std::vector<int>{73}));
+    EXPECT_EQ(host.log, (std::vector<std::string>{"show", "show"}));
 }
 
 TEST_F(RunLoopTest, LoadErrorIsShownAndNothingRuns)
@@ -291,8 +380,12 @@ TEST_F(RunLoopTest, WebApplicationKeepsItsApplicationFolder)
 TEST_F(RunLoopTest, RunTimeSettingsAreResetBeforeEachRun)
 {
     kvtest::TempDir dir;
-    int extra = 0;
-    AddRunSettingReset([&] { ++extra; });
+    // Registered for the rest of the program: it counts in a static.
+    static int extra = 0;
+    extra = 0;
+    static bool added = false;
+    if (!added) AddRunSettingReset([] { ++extra; });
+    added = true;
     loop.WatchesSwitch = true;
     bool guardSeen = true, watchesSeen = false;
     loop.Execute = [&](const std::string&) {

@@ -6,6 +6,8 @@
 #include <climits>
 #include <vector>
 
+#include "core/KAppFile.h"
+#include "core/KCmd.h"
 #include "core/KContext.h"
 #include "core/KErrorMsg.h"
 #include "core/KErrors.h"
@@ -56,21 +58,31 @@ void ResetRunSettings(bool watchesSwitch)
 bool HasCommand(Modl* module, const std::string& name)
 {
     if (!module) return false;
-    TModlObj* o = module->FindByName(name);
-    (void)o;
-    // The command class of the language is not part of this build yet.
-    return false;
+    const TModlObj* o = module->FindByName(name);
+    return o && o->IsDefined() && dynamic_cast<const Cmd*>(o) != nullptr;
 }
 
 void LoadApplicationForRun(const std::string& path)
 {
-    // The application-file loader is not part of this build yet: report the
-    // file as unreadable.
-    ClearProjectForRun();
-    SetError(path, 1, 92);
+    try {
+        OpenApplication(path);
+    } catch (const EInOutError&) {
+        // A file that cannot be read or is damaged: its error window.
+        SetError(std::string(), 1, kErrApplicationFile);
+        Kv().Err.ErrorName = path;
+    }
 }
 
-void ClearProjectForRun() { RecreateProject(); }
+void ClearProjectForRun() { ClearProject(); }
+
+namespace {
+TRunLoop* gBusyTarget = nullptr;
+} // namespace
+
+void BackSetBusy(bool on)
+{
+    if (gBusyTarget) gBusyTarget->SetBusy(on);
+}
 
 void RequestStop()
 {
@@ -84,6 +96,16 @@ void RequestStop()
 TRunLoop::TRunLoop(TPlayerHost& host) : host_(host)
 {
     busy_.SetHandler([this](int level) { OnBusyChange(level); });
+    gBusyTarget = this;
+    SetAppFileBusyHook(&BackSetBusy);
+}
+
+TRunLoop::~TRunLoop()
+{
+    if (gBusyTarget == this) {
+        gBusyTarget = nullptr;
+        SetAppFileBusyHook(nullptr);
+    }
 }
 
 void TRunLoop::OnBusyChange(int level)

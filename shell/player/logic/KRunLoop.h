@@ -73,16 +73,23 @@ void AddRunSettingReset(std::function<void()> reset);
 bool WatchesMenuVisible();
 void SetWatchesMenuVisible(bool visible);
 
-// Loads an application file into a cleared project; an error is left
-// pending in the error state, a damaged file may raise. The application
-// loader is wired in here.
+// The error of an application file that cannot be read or is damaged.
+inline constexpr int kErrApplicationFile = 73;
+// Opens an application file into a cleared project (busy meanwhile); a file
+// that cannot be read or is damaged leaves error 73 pending with the path
+// as its name.
 void LoadApplicationForRun(const std::string& path);
 // Clears the project of the running application.
 void ClearProjectForRun();
 
 class TRunLoop {
 public:
+    // The newest run loop receives the busy calls of BackSetBusy and of the
+    // application-file loader.
     explicit TRunLoop(TPlayerHost& host);
+    ~TRunLoop();
+    TRunLoop(const TRunLoop&) = delete;
+    TRunLoop& operator=(const TRunLoop&) = delete;
 
     // Runs the application at path (an empty path only clears the project
     // and shows the main window). EInOutError when its folder cannot be entered.
@@ -116,6 +123,9 @@ private:
     TBusyCounter busy_;
     bool exitRequested_ = false;
 };
+
+// For units that cannot reach the main window: SetBusy of the newest run loop.
+void BackSetBusy(bool on);
 
 // The stop request of the lock window: ErrorPos 1, ErrorCode 36.
 void RequestStop();
