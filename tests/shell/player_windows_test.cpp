@@ -232,8 +232,11 @@ TEST_F(WindowsTest, LockWindowStopRequest)
 TEST_F(WindowsTest, LockWindowStopsALoopingProgram)
 {
     TK_player w({});
+    EXPECT_EQ(MainPlayer(), &w);
+    EXPECT_EQ(CurrentRunLoop(), &w.RunLoop());
     TLock& lock = w.LockWindow();
-    lock.show();
+    ShowLockWindow();
+    EXPECT_TRUE(lock.isVisible());
     bool clicked = false;
     QTimer::singleShot(50, &lock, [&] {
         clicked = true;
@@ -252,6 +255,10 @@ TEST_F(WindowsTest, LockWindowStopsALoopingProgram)
     EXPECT_FALSE(ok); // no "onBreak" command
     EXPECT_EQ(Kv().Err.ErrorCode, 36);
     EXPECT_EQ(w.RunLoop().BusyLevel(), 0);
+    w.ShowMainWindow(); // showing the main window hides the lock window
+    lock.show();
+    w.ShowMainWindow();
+    EXPECT_FALSE(lock.isVisible());
 }
 
 // ------------------------------------------------------------ main window --

@@ -4,9 +4,12 @@
 //
 //   Kivrel [FILE.kvx | PAGE] [-Q] [-W] [-RU | -EN | -DE]
 //
-// KIVREL_SCREENSHOT=FILE.png saves a picture of the main window after the
-// start and ends the player (tools/screenshot.sh).
+// KIVREL_SCREENSHOT=FILE.png saves a picture of the main window (or of the
+// modal window open then) soon after the start and ends the player
+// (tools/screenshot.sh).
+#include <QApplication>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdlib>
 #include <string>
@@ -50,7 +53,9 @@ int main(int argc, char** argv)
         if (const char* shot = std::getenv("KIVREL_SCREENSHOT")) {
             const QString path = QString::fromLocal8Bit(shot);
             QTimer::singleShot(800, &w, [&w, path] {
-                w.grab().save(path);
+                // A modal window (an error window) when one is open, else the main window.
+                QWidget* modal = QApplication::activeModalWidget();
+                (modal ? modal : static_cast<QWidget*>(&w))->grab().save(path);
                 QCoreApplication::exit(0);
             });
         }

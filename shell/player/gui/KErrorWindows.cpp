@@ -145,7 +145,9 @@ TFError::TFError(const TErrorDisplay& d, QWidget* parent) : QDialog(parent), d_(
     const TRunTimeErrorLayout g = RunTimeErrorGeometry(
         QFontMetrics(memo2_->font()).height(), lines, ok_->sizeHint().height(),
         QFontMetrics(memo1_->font()).height(), memo1_->document()->blockCount(), 8, ScreenHeight());
-    memo2_->setFixedHeight(g.MessageHeight);
+    memo2_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo2_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo2_->setFixedHeight(g.MessageHeight + 2 * static_cast<int>(memo2_->document()->documentMargin()));
     panel4->setFixedHeight(g.BottomHeight);
     resize(538, g.ClientHeight);
 }

@@ -67,6 +67,17 @@ std::unique_ptr<TBrowserView> CreateBrowserView(QWidget* parent)
 
 // ------------------------------------------------------------ main window --
 
+namespace {
+TK_player* gMainPlayer = nullptr;
+}
+
+TK_player* MainPlayer() { return gMainPlayer; }
+
+void ShowLockWindow()
+{
+    if (gMainPlayer) gMainPlayer->LockWindow().show();
+}
+
 TK_player::TK_player(std::vector<std::string> arguments, QWidget* parent)
     : QMainWindow(parent), arguments_(std::move(arguments)), run_(*this)
 {
@@ -87,10 +98,12 @@ TK_player::TK_player(std::vector<std::string> arguments, QWidget* parent)
         move(r.topLeft());
     }
     SetLanguage();
+    gMainPlayer = this;
 }
 
 TK_player::~TK_player()
 {
+    if (gMainPlayer == this) gMainPlayer = nullptr;
     if (cursorSet_) QGuiApplication::restoreOverrideCursor();
 }
 

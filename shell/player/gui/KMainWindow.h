@@ -37,6 +37,13 @@ public:
 };
 std::unique_ptr<TBrowserView> CreateBrowserView(QWidget* parent);
 
+class TK_player;
+// The player's main window while it exists, else nullptr.
+TK_player* MainPlayer();
+// Shows the lock window (the user forms call it when their last form closes
+// while a program still runs); nothing without a main window.
+void ShowLockWindow();
+
 class TK_player : public QMainWindow, public TPlayerHost {
     Q_OBJECT
 public:

@@ -79,6 +79,8 @@ namespace {
 TRunLoop* gBusyTarget = nullptr;
 } // namespace
 
+TRunLoop* CurrentRunLoop() { return gBusyTarget; }
+
 void BackSetBusy(bool on)
 {
     if (gBusyTarget) gBusyTarget->SetBusy(on);

@@ -126,6 +126,9 @@ private:
 
 // For units that cannot reach the main window: SetBusy of the newest run loop.
 void BackSetBusy(bool on);
+// The newest run loop (the main window's), or nullptr: the user forms run
+// their event actions through its ExecuteInModule.
+TRunLoop* CurrentRunLoop();
 
 // The stop request of the lock window: ErrorPos 1, ErrorCode 36.
 void RequestStop();
