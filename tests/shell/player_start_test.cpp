@@ -86,15 +86,6 @@ TEST(PlayerStart, SwitchesKeepTheirOrder)
     EXPECT_EQ(p.Switches, (std::vector<TSwitch>{TSwitch::Russian, TSwitch::Quit, TSwitch::German}));
 }
 
-TEST(PlayerStart, ApplicationFolderAtStartUp)
-{
-    EXPECT_EQ(StartApplicationDir({}, "/opt/k/"), "/opt/k/");
-    EXPECT_EQ(StartApplicationDir({"-Q"}, "/opt/k/"), "/opt/k/");
-    EXPECT_EQ(StartApplicationDir({"/home/u/app.kvx", "-Q"}, "/opt/k/"), "/home/u/");
-    EXPECT_EQ(StartApplicationDir({"file:///home/u/a.kvx"}, "/opt/k/"), "/home/u/");
-    EXPECT_EQ(StartApplicationDir({"app.kvx"}, "/opt/k/"), "/opt/k/");
-}
-
 TEST(PlayerStart, TargetClassification)
 {
     using K = TTargetAction::TKind;
@@ -108,6 +99,8 @@ TEST(PlayerStart, TargetClassification)
         {"file:///home/u/page.htm", K::Navigate, "/home/u/page.htm"},
         {"/home/u/app.kvx.bak", K::Navigate, "/home/u/app.kvx.bak"},
         {"kvx", K::Navigate, "kvx"},
+        {"https://example.org/app.kvx", K::Navigate, "https://example.org/app.kvx"},
+        {"HTTP://example.org/a.html", K::Navigate, "HTTP://example.org/a.html"},
     };
     for (const auto& c : cases) {
         const TTargetAction a = ClassifyTarget(c.target);
@@ -117,6 +110,17 @@ TEST(PlayerStart, TargetClassification)
             EXPECT_EQ(a.Address, c.target);
         }
     }
+}
+
+TEST(PlayerStart, WebAddresses)
+{
+    EXPECT_TRUE(IsWebAddress("http://a/b"));
+    EXPECT_TRUE(IsWebAddress("ftp://a"));
+    EXPECT_FALSE(IsWebAddress("file:///a.kvx"));
+    EXPECT_FALSE(IsWebAddress("FILE://a.kvx"));
+    EXPECT_FALSE(IsWebAddress("c://a"));
+    EXPECT_FALSE(IsWebAddress("/home/http://x"));
+    EXPECT_FALSE(IsWebAddress("app.kvx"));
 }
 
 TEST(PlayerStart, LocaleLanguage)

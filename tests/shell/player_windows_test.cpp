@@ -22,6 +22,7 @@
 #include "core/KErrorMsg.h"
 #include "core/KErrors.h"
 #include "core/KExec.h"
+#include "core/KForms.h"
 #include "core/KModule.h"
 #include "core/KNewSynt.h"
 #include "shell/player/gui/KErrorWindows.h"
@@ -63,8 +64,9 @@ protected:
     {
         SetErrorDisplayHandler({});
         SetPlatform(nullptr);
-        Kv().ProgramDir.clear();
+        Kv().ProgramDir = std::string(KV_BIN_DIR) + "/";
         Language(0);
+        Kv().ProgramDir.clear();
         Kv().Reset();
     }
     static void Language(int l)
@@ -393,6 +395,30 @@ TEST_F(WindowsTest, BusyStateOfTheMainWindowNests)
     r.SetBusy(false);
     EXPECT_TRUE(w.FileMenu()->isEnabled());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+struct FakeForms : TUserForms {
+    int shown = 2;
+    int closes = 0;
+    int ShownFormCount() const override { return shown; }
+    void CloseFirstShownForm() override { ++closes; --shown; }
+};
+
+TEST_F(WindowsTest, ClosingWithUserFormsShownClosesTheFormsFirst)
+{
+    FakeForms forms;
+    SetUserForms(&forms);
+    TK_player w({});
+    w.show();
+    w.RunLoop().SetBusy(true);
+    w.RunLoop().SetBusy(false);
+    EXPECT_FALSE(w.FileMenu()->isEnabled()); // a user form is current
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(forms.closes, 2);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.close()); // the second close ends the player
+    EXPECT_FALSE(w.isVisible());
+    SetUserForms(nullptr);
 }
 
 // ------------------------------------------------------ exception guard --

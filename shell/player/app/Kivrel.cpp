@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/KContext.h"
+#include "core/KNewSynt.h"
 #include "core/Utils_file.h"
 #include "shell/player/gui/KErrorWindows.h"
 #include "shell/player/gui/KMainWindow.h"
@@ -35,8 +36,7 @@ int main(int argc, char** argv)
     for (qsizetype i = 1; i < qargs.size(); ++i) args.push_back(FromQt(qargs[i]));
 
     const std::string exe = ExeDir();
-    Kv().ApplicationDir = StartApplicationDir(args, exe);
-    Kv().CurrentFolder = Kv().ApplicationDir;
+    SetApplicationDir(args);
     const std::string failure = StartLanguage(exe);
     if (!failure.empty()) {
         platform.ShowMessage(failure, "");

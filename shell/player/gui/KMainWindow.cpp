@@ -344,6 +344,12 @@ void TK_player::SetBusyCursor(bool busy)
     }
 }
 
+bool TK_player::HasCurrentUserForm() const
+{
+    const TUserForms* forms = UserForms();
+    return forms && forms->ShownFormCount() > 0;
+}
+
 void TK_player::closeEvent(QCloseEvent* e)
 {
     try {

@@ -82,6 +82,7 @@ public:
     void CloseMainWindow() override;
     void EnableFileMenu(bool enabled) override;
     void SetBusyCursor(bool busy) override;
+    bool HasCurrentUserForm() const override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

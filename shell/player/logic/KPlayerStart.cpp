@@ -70,13 +70,13 @@ TStartPlan PlanStart(const std::vector<std::string>& arguments, const std::strin
     return plan;
 }
 
-std::string StartApplicationDir(const std::vector<std::string>& arguments, const std::string& exeDir)
+bool IsWebAddress(const std::string& text)
 {
-    const int target = TargetIndex(arguments);
-    if (target < 0) return exeDir;
-    std::string folder, name, ext;
-    SplitPath(FileUrlToPath(arguments[static_cast<size_t>(target)]), folder, name, ext);
-    return folder.empty() ? exeDir : folder;
+    const size_t colon = text.find("://");
+    if (colon == std::string::npos || colon < 2) return false;
+    for (size_t i = 0; i < colon; ++i)
+        if (!((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) return false;
+    return LowerCaseLatin(text.substr(0, colon)) != "file";
 }
 
 TTargetAction ClassifyTarget(const std::string& target)
@@ -90,7 +90,7 @@ TTargetAction ClassifyTarget(const std::string& target)
     // The last extension decides, so that "my.app.kvx" runs too.
     const std::string upper = UpperCaseLatin(name + ext);
     const bool kvx = upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".KVX") == 0;
-    a.Kind = kvx ? TTargetAction::TKind::RunApplication : TTargetAction::TKind::Navigate;
+    a.Kind = kvx && !IsWebAddress(target) ? TTargetAction::TKind::RunApplication : TTargetAction::TKind::Navigate;
     return a;
 }
 

@@ -48,10 +48,6 @@ struct TStartPlan {
 TStartPlan PlanStart(const std::vector<std::string>& arguments, const std::string& exeDir,
                      const std::function<bool(const std::string&)>& exists);
 
-// The folder that becomes ApplicationDir at start-up: that of the target
-// argument when there is one (with its separator), else exeDir.
-std::string StartApplicationDir(const std::vector<std::string>& arguments, const std::string& exeDir);
-
 // How OpenTarget treats a target.
 struct TTargetAction {
     enum class TKind { Nothing, RunApplication, Navigate };
@@ -60,9 +56,13 @@ struct TTargetAction {
     std::string Address;  // the unconverted target, for navigation
 };
 // Empty: nothing; a name ending in ".kvx" (any case): run it as an
-// application, file addresses converted to paths; anything else: put the
-// converted text into the address bar and navigate to the target.
+// application, file addresses converted to paths; anything else, and every
+// address of another scheme ("http://..."; fetching applications from the
+// web is the navigation's business): put the converted text into the
+// address bar and navigate to the target.
 TTargetAction ClassifyTarget(const std::string& target);
+// True for "scheme://..." with a scheme of letters other than "file".
+bool IsWebAddress(const std::string& text);
 
 // The UI language of a language name ("Russian" 1, "German" 2; anything
 // else -1: the language stays).
