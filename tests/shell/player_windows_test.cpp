@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "core/KForms.h"
 #include "core/KModule.h"
 #include "core/KNewSynt.h"
+#include "shell/player/gui/KEditMenus.h"
 #include "shell/player/gui/KErrorWindows.h"
 #include "shell/player/gui/KMainWindow.h"
 #include "shell/player/gui/KQtSupport.h"
@@ -395,6 +397,45 @@ TEST_F(WindowsTest, BusyStateOfTheMainWindowNests)
     r.SetBusy(false);
     EXPECT_TRUE(w.FileMenu()->isEnabled());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Texts and enabled states of a menu: "&Copy+" for enabled, "&Copy-" for
+// disabled, "|" for a separator.
+std::string Items(const QMenu& m)
+{
+    std::string out;
+    for (const QAction* a : m.actions()) {
+        if (!out.empty()) out += ' ';
+        out += a->isSeparator() ? std::string("|") : a->text().toStdString() + (a->isEnabled() ? "+" : "-");
+    }
+    return out;
+}
+
+TEST_F(WindowsTest, EditMenusOfferWhatTheFieldCanDo)
+{
+    QApplication::clipboard()->setText(QStringLiteral("clip"));
+    TK_player w({});
+    QLineEdit* line = w.CalculatorLine()->lineEdit();
+    line->setText(QStringLiteral("1+2"));
+    line->deselect();
+    EXPECT_EQ(Items(*BuildEditMenu(line, TEditMenuKind::Line)), "Cut- &Copy- &Paste+ &Delete- | &Select All+");
+    line->selectAll();
+    EXPECT_EQ(Items(*BuildEditMenu(line, TEditMenuKind::Line)), "Cut+ &Copy+ &Paste+ &Delete+ | &Select All-");
+    BuildEditMenu(line, TEditMenuKind::Line)->actions()[3]->trigger(); // delete
+    EXPECT_EQ(line->text(), QString());
+
+    QLineEdit* result = w.ResultField();
+    result->setText(QStringLiteral("3"));
+    result->selectAll();
+    EXPECT_EQ(Items(*BuildEditMenu(result, TEditMenuKind::Result)), "&Copy+ | &Select All-");
+
+    Language(2);
+    SetError("1/0", 2, 16);
+    TFError e(BuildErrorDisplay(16));
+    // Read-only memo with the faulty character selected: nothing to change.
+    EXPECT_EQ(Items(*BuildEditMenu(e.SourceMemo())),
+              "&R\xC3\xBC" "ckg\xC3\xA4ngig- | Ausschneiden- &Kopieren+ &Einf\xC3\xBCgen- &L\xC3\xB6schen- | "
+              "&Alles ausw\xC3\xA4hlen+");
 }
 
 struct FakeForms : TUserForms {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/Utils_file.h"
+#include "shell/player/gui/KEditMenus.h"
 #include "shell/player/gui/KQtSupport.h"
 #include "shell/player/logic/KErrorLayout.h"
 #include "shell/player/logic/KRunLoop.h"
@@ -140,6 +141,8 @@ TFError::TFError(const TErrorDisplay& d, QWidget* parent) : QDialog(parent), d_(
     connect(ok_, &QPushButton::clicked, this, [this] { Guarded([this] { accept(); }); });
 
     SetSourceText(memo1_, d.Source, d.SelLine, d.SelColumn, d.SelLength);
+    InstallEditMenu(memo1_);
+    InstallEditMenu(memo2_);
 
     const int lines = std::max<int>(1, static_cast<int>(d.MessageLines.size()));
     const TRunTimeErrorLayout g = RunTimeErrorGeometry(
@@ -210,6 +213,8 @@ TExpectedForm::TExpectedForm(QWidget* parent) : QDialog(parent)
     v->addWidget(ok_, 0, Qt::AlignHCenter);
     v->addSpacing(8);
     connect(ok_, &QPushButton::clicked, this, [this] { Guarded([this] { accept(); }); });
+    InstallEditMenu(memo1_);
+    InstallEditMenu(memo3_);
     resize(468, 392);
 }
 

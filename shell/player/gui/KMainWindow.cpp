@@ -22,6 +22,7 @@
 #include "core/KForms.h"
 #include "core/Utils_file.h"
 #include "core/Utils_str.h"
+#include "shell/player/gui/KEditMenus.h"
 #include "shell/player/gui/KErrorWindows.h"
 #include "shell/player/gui/KQtSupport.h"
 #include "shell/texts/KLanguage.h"
@@ -207,6 +208,10 @@ void TK_player::BuildPanels()
     g->setColumnStretch(1, 1);
     connect(comboBox2_->lineEdit(), &QLineEdit::returnPressed, this, [this] { Guarded([this] { Calculate(); }); });
     v->addWidget(panel1);
+
+    InstallEditMenu(comboBox3_->lineEdit(), TEditMenuKind::Line);
+    InstallEditMenu(comboBox2_->lineEdit(), TEditMenuKind::Line);
+    InstallEditMenu(edit1_, TEditMenuKind::Result);
 
     setCentralWidget(central);
 }
