@@ -42,6 +42,7 @@ public:
         b_->setOpenLinks(true);
         QFont f(QStringLiteral("DejaVu Sans"));
         f.setPointSize(10);
+        f.setBold(false);
         b_->setFont(f);
     }
     QWidget* Widget() override { return b_; }
