@@ -121,6 +121,13 @@ TEST(BusyCounter, ScopesPairAlsoWhenAnExceptionPasses)
     }
     EXPECT_EQ(c.Level(), 0);
     EXPECT_EQ(transitions, (std::vector<int>{1, 0}));
+
+    // An unpaired leave does not push the level below 0.
+    c.Set(false);
+    EXPECT_EQ(c.Level(), 0);
+    c.Set(true);
+    EXPECT_EQ(c.Level(), 1);
+    EXPECT_EQ(transitions, (std::vector<int>{1, 0, 1}));
 }
 
 TEST_F(RunLoopTest, ExecuteInModuleRestoresModuleAndBusyLevel)

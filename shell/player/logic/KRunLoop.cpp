@@ -23,6 +23,9 @@ namespace kv {
 void TBusyCounter::Set(bool on)
 {
     const int old = level_;
+    // A leave without its enter is ignored, so that the level cannot go
+    // below 0 and lose the next section's transition.
+    if (!on && level_ == 0) return;
     level_ += on ? 1 : -1;
     const bool transition = (old == 0 && level_ == 1) || (old == 1 && level_ == 0);
     if (transition && onChange_) onChange_(level_);

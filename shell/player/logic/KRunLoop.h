@@ -31,7 +31,7 @@ public:
 };
 
 // The busy state: a nesting counter whose 0 -> 1 and 1 -> 0 transitions call
-// onChange with the new level.
+// onChange with the new level. A leave at level 0 is ignored.
 class TBusyCounter {
 public:
     explicit TBusyCounter(std::function<void(int level)> onChange = {}) : onChange_(std::move(onChange)) {}
