@@ -303,6 +303,21 @@ TEST_F(WindowsTest, IdleShowsIndexHtmlWhenThereIsNothingToRun)
     EXPECT_EQ(w.ShowCount(), 0); // nothing ran
 }
 
+TEST_F(WindowsTest, IdleShowsANamedPageThroughTheAddressBar)
+{
+    kvtest::TempDir dir;
+    Kv().ProgramDir = dir.Path() + "/";
+    std::ofstream(dir / "autorun.kvx") << "x";
+    std::ofstream(dir / "page.html") << "<html><body>a page</body></html>";
+    TK_player w({"file://" + (dir / "page.html")});
+    w.RunLoop().Load = [](const std::string&) { ADD_FAILURE() << "nothing may run"; };
+    w.show();
+    w.Idle();
+    EXPECT_TRUE(w.MediaMode());
+    EXPECT_EQ(w.AddressBar()->currentText(), QString::fromStdString(dir / "page.html"));
+    EXPECT_NE(w.Browser().CurrentAddress().find("page.html"), std::string::npos);
+}
+
 TEST_F(WindowsTest, IdleRunsAutorunBesideThePlayerBeforeIndexHtml)
 {
     kvtest::TempDir dir;
@@ -482,6 +497,9 @@ TEST_F(WindowsTest, NoExceptionLeavesAnEventHandler)
     DialogLog().clear();
     EXPECT_NO_THROW(Guarded([] { throw EKivrelError("in a slot"); }));
     EXPECT_EQ(DialogLog().size(), 1u);
+    EXPECT_NO_THROW(Guarded([] { throw std::runtime_error("fault in shlwapi.dll"); }));
+    EXPECT_NO_THROW(Guarded([] { throw std::runtime_error("JScript.dll failed"); }));
+    EXPECT_EQ(DialogLog().size(), 1u); // dropped silently
 }
 
 } // namespace

@@ -53,8 +53,15 @@ void LogDialog(const std::string& utf8)
     std::fflush(stderr);
 }
 
+bool IsDroppedException(const std::string& message)
+{
+    const std::string upper = UpperCaseLatin(message);
+    return upper.find("SHLWAPI.DLL") != std::string::npos || upper.find("JSCRIPT.DLL") != std::string::npos;
+}
+
 void ShowException(const std::exception* e)
 {
+    if (e && IsDroppedException(e->what())) return;
     QString text = e ? QString::fromLocal8Bit(e->what()) : QStringLiteral("Unknown exception");
     if (text.isEmpty()) text = QStringLiteral("Exception");
     if (AutoDialogs()) {

@@ -36,7 +36,10 @@ public:
 };
 
 // Shows what an exception says: the standard exception box of the player.
+// Faults of the browser's helper libraries (a message naming "SHLWAPI.DLL" or
+// "JSCRIPT.DLL", in any case) are dropped silently.
 void ShowException(const std::exception* e);
+bool IsDroppedException(const std::string& message);
 
 // Message boxes and message processing through Qt.
 class TQtPlatform : public TPlatform {
