@@ -2,6 +2,7 @@
 
 #include "core/KContext.h"
 #include "core/KExec.h"
+#include "core/KStackGuard.h"
 #include "core/Utils_str.h"
 
 namespace kv {
@@ -86,6 +87,7 @@ void TCmdNode::Execute()
         kv.Err.RangeLow = kv.MaxRecursionDepth;
         RaiseError(Text(), position_, 102);
     }
+    CheckNativeStack(Text(), position_);
     auto* c = static_cast<Cmd*>(static_cast<TModlObj*>(Child(0)->GetRef()));
     if (!c->Body) {
         CompileCmd(*c);

@@ -8,6 +8,7 @@
 
 #include "core/KContext.h"
 #include "core/KNodes.h"
+#include "core/KStackGuard.h"
 #include "core/KUiTexts.h"
 
 namespace kv {
@@ -285,7 +286,7 @@ class TDepthGuard {
 public:
     explicit TDepthGuard(int& d) : d_(d)
     {
-        if (++d_ > kMaxParseDepth) {
+        if (++d_ > kMaxParseDepth || NativeStackLow()) {
             --d_;
             throw ESyntaxError("Error: text nested too deeply");
         }

@@ -9,32 +9,9 @@
 
 #include "grammar/compiler/GrammarCompiler.h"
 #include "grammar/compiler/SynFile.h"
+#include "grammar/compiler/ToolFiles.h"
 
 namespace {
-
-bool ReadFile(const std::string& path, std::string& out)
-{
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream s;
-    s << f.rdbuf();
-    out = s.str();
-    return true;
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes)
-{
-    // Write beside the target and rename, so that a failed run leaves no
-    // half-written grammar behind.
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) return false;
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!f) return false;
-    }
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
-}
 
 int Usage()
 {
@@ -64,7 +41,7 @@ int main(int argc, char** argv)
     }
     if (input.empty() || (mode != "dump" && output.empty())) return Usage();
     std::string data;
-    if (!ReadFile(input, data)) {
+    if (!kvg::ReadWholeFile(input, data)) {
         std::cerr << "kvgc: cannot read " << input << "\n";
         return 1;
     }
@@ -74,7 +51,7 @@ int main(int argc, char** argv)
             std::vector<std::pair<std::string, std::string>> files = {{input, data}};
             for (const auto& more : inputs) {
                 std::string text;
-                if (!ReadFile(more, text)) {
+                if (!kvg::ReadWholeFile(more, text)) {
                     std::cerr << "kvgc: cannot read " << more << "\n";
                     return 1;
                 }
@@ -92,7 +69,7 @@ int main(int argc, char** argv)
         }
         if (output.empty()) {
             std::cout << result;
-        } else if (!WriteFile(output, result)) {
+        } else if (!kvg::WriteFileReplacing(output, result)) {
             std::cerr << "kvgc: cannot write " << output << "\n";
             return 1;
         }

@@ -8,24 +8,8 @@
 #include <string>
 
 #include "grammar/compiler/SymbolTable.h"
+#include "grammar/compiler/ToolFiles.h"
 
-namespace {
-
-bool WriteFile(const std::string& path, const std::string& bytes)
-{
-    // Written beside the target and renamed, so that a failed run leaves no
-    // half-written file behind.
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) return false;
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!f) return false;
-    }
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -54,7 +38,7 @@ int main(int argc, char** argv)
     } outputs[] = {{"EN", &t.english}, {"DE", &t.german}, {"RU", &t.russian}};
     for (const auto& o : outputs) {
         const std::string path = prefix + o.suffix;
-        if (!WriteFile(path, kvg::SymbolFileBytes(*o.names))) {
+        if (!kvg::WriteFileReplacing(path, kvg::SymbolFileBytes(*o.names))) {
             std::cerr << path << ": cannot be written\n";
             return 1;
         }

@@ -30,6 +30,7 @@
 #include "core/KNewSynt.h"
 #include "core/Utils_file.h"
 #include "core/Utils_str.h"
+#include "shell/texts/KLanguage.h"
 
 using namespace kv;
 
@@ -202,6 +203,8 @@ int main(int argc, char** argv)
         std::cerr << "\n";
         return 1;
     }
+    // The names that syntax errors list for numbered grammar symbols.
+    LoadLanguageStrings(Kv().UiLanguage);
     if (pack) return PackApplication(packOut, packFiles);
     for (const std::string& file : openFiles)
         if (int rc = OpenApplicationFile(file)) return rc;

@@ -190,3 +190,44 @@ TEST(Kvrun, Commands)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Kvrun, LoopEdges)
+{
+    Check({
+        // An integer loop from 5 to 1 runs no pass and leaves the variable alone.
+        {WithDecl({"-e", "k = 42; for k = 5..1 do counter = counter + 1 _for", "-x", "k", "-x", "counter"}),
+         " 42\n 0\n", "", 0},
+        {WithDecl({"-e", "for k = 1..3 do counter = counter + k _for", "-x", "k", "-x", "counter"}), " 3\n 6\n", "", 0},
+        // The body may change the variable without changing the passes.
+        {WithDecl({"-e", "for k = 1..3 do counter = counter + 1; k = 100 _for", "-x", "counter"}), " 3\n", "", 0},
+        {WithDecl({"-e", "for x = 1..2 step 0.5 do counter = counter + x _for", "-x", "x", "-x", "counter"}),
+         " 2.5\n 4.5\n", "", 0},
+        {WithDecl({"-e", "for x = 3..1 step -1 do counter = counter * 10 + x _for", "-x", "x", "-x", "counter"}),
+         " 1\n 321\n", "", 0},
+        {WithDecl({"-e", "for k = 1..2147483648 do break _for"}), "",
+         "error 18 at 13: Parameter must be in [ -2.147483647E+9 .. 2.147483647E+9 ], but is equal to 2.147483648E+9\n", 1},
+        // continue re-evaluates the condition; break ends only the inner loop.
+        {WithDecl({"-e", "while counter < 5 do counter = counter + 1; continue; counter = 100 _while", "-x", "counter"}),
+         " 5\n", "", 0},
+        {WithDecl({"-e", "for k = 1..3 do while 1 < 2 do break _while; counter = counter + 1 _for", "-x", "counter"}),
+         " 3\n", "", 0},
+        {WithDecl({"-e", "do counter = counter + 1 _while counter < 3", "-x", "counter"}), " 3\n", "", 0},
+        {WithDecl({"-e", "do counter = counter + 1; if counter > 9 then break _if _do", "-x", "counter"}), " 10\n", "",
+         0},
+    });
+}
+
+TEST(Kvrun, TryRestoresTheOuterCaughtError)
+{
+    Check({
+        {WithDecl({"-e",
+                   "try sleep(1/0) onException try raise('inner') onException counter = errorCode() _try; "
+                   "x = errorCode() _try",
+                   "-x", "counter", "-x", "x"}),
+         " 152\n 16\n", "", 0},
+    });
+}
+
+} // namespace
