@@ -78,6 +78,22 @@ TEST_F(PlayerProcess, UnreadableApplicationShowsItsErrorAndEnds)
     EXPECT_NE(r.err.find("error window: "), std::string::npos) << r.err;
 }
 
+TEST_F(PlayerProcess, StartPageWithoutArgumentsAndItsPicture)
+{
+    fs::copy_file(std::string(KV_BIN_DIR) + "/index.html", dir / "index.html");
+    const std::string png = dir / "shot.png";
+    setenv("KIVREL_SCREENSHOT", png.c_str(), 1);
+    const kvtest::RunResult r = Player({});
+    unsetenv("KIVREL_SCREENSHOT");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(fs::exists(png));
+    EXPECT_GT(fs::file_size(png), 1000u);
+    std::ifstream f(png, std::ios::binary);
+    char magic[8] = {};
+    f.read(magic, 8);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
 TEST_F(PlayerProcess, StartUpFailureWithoutTheGrammar)
 {
     fs::remove(dir / "Kivrel.syn");
