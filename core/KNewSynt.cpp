@@ -13,6 +13,7 @@
 #include "core/KCmd.h"
 #include "core/KNodes_Control.h"
 #include "core/KNodes_Decl.h"
+#include "core/KNodes_Module.h"
 #include "core/KNodes_Tab.h"
 #include "core/KNodes_Expr.h"
 #include "core/KNodes_Literals.h"
@@ -113,6 +114,16 @@ const std::map<std::string, NodeFactory>& BuiltActions()
         {"CopyArr", &CopyArrAction},
         {"NewTable", &NewTableAction},
         {"NewArr", &NewArrAction},
+        // module commands and export lists
+        {"DeleteCmd", &DeleteCmdAction},
+        {"CreateMdl", &CreateMdlAction},
+        {"ModuleCmd", &ModuleCmdAction},
+        {"ModuleReturn", &ModuleReturnAction},
+        {"RenameCopyCmd", &RenameCopyCmdAction},
+        {"RenameCopyMd", &RenameCopyMdAction},
+        {"ElemCmd", &ElemCmdAction},
+        {"ModulesCmd", &ModulesCmdAction},
+        {"FCExport", &FCExportAction},
         // commands
         {"FCCmd", &FCCmdAction},
         {"FCmd", &FCmdAction},
@@ -156,6 +167,7 @@ void RegisterGrammarNames()
     static_assert(kActionCount > 0);
     TInterpreter& kv = Kv();
     RegisterCommandRecords();
+    RegisterModuleRecords();
     kv.RegisterStartSymbols();
     for (const auto& a : ActionNames()) kv.Registry.RegisterName(ActionRoutine(a.name), a.name);
 }

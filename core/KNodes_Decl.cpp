@@ -6,6 +6,7 @@
 #include "core/KContext.h"
 #include "core/KEnum.h"
 #include "core/KMdObjs.h"
+#include "core/KNodes_Module.h"
 
 namespace kv {
 
@@ -67,10 +68,6 @@ TModlObj* Denoted(TNode* n)
     return e->Object();
 }
 
-// Export lists come with the module commands; until a module has one, only
-// objects marked exported are visible as module::name.
-bool IsExportedByList(Modl*, const std::string&) { return false; }
-
 TModlObj* DefinedByName(Modl* m, const std::string& name)
 {
     if (!m) return nullptr;
@@ -94,7 +91,7 @@ TNode* ElementAction(const TSource& text, int& pos, TNode** ch, int n, const TGr
     } else {
         auto* m = static_cast<Modl*>(ch[0]->GetRef());
         obj = DefinedByName(m, name);
-        if (obj && !obj->IsExported() && !IsExportedByList(m, name)) obj = nullptr;
+        if (obj && m && !IsExported(*m, *obj)) obj = nullptr;
     }
     if (!obj || !obj->IsDefined() || dynamic_cast<EnumItm*>(obj)) return nullptr;
     auto* node = new TElementNode(text, ch[0]->Position(), obj);
@@ -281,11 +278,19 @@ TNode* FCMdlAction(const TSource& text, int& pos, TNode** ch, int n, const TGram
 {
     if (n != 1) return nullptr;
     const std::string name = NameOf(ch[0]);
-    if (!FindProjectModule(name)) {
-        auto* pm = new ProjectModule(Kv().ModuleList);
+    ProjectModule* pm = FindProjectModule(name);
+    if (!pm) {
+        pm = new ProjectModule(Kv().ModuleList);
         pm->SetName(name);
     }
-    return Passive(text, pos, ch, n, p);
+    // The module itself stands for the declaration, so that a module block
+    // can follow it.
+    auto* node = new TModlNode(text, ch[0]->Position(), pm->Module());
+    delete ch[0];
+    ch[0] = nullptr;
+    (void)pos;
+    (void)p;
+    return node;
 }
 
 } // namespace kv

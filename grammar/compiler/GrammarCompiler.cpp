@@ -576,11 +576,16 @@ public:
     }
 
     // Literals that can begin what node n matches (through blocks).
+    // An empty node stands for what follows it: the way out of a loop or an
+    // optional part begins with the literals of its continuation.
     void FirstLiterals(int n, std::set<int>& visiting, std::vector<std::string>& out)
     {
         const CNode& c = nodes[n];
         if (c.kind == 's') {
             out.push_back(c.literal);
+        } else if (c.kind == 'm' && !c.forward && c.next >= 0 && visiting.insert(n).second) {
+            for (int m = c.next, guard = 0; m >= 0 && guard < 100000; m = nodes[m].alt, ++guard)
+                FirstLiterals(m, visiting, out);
         } else if (c.kind == 'b' && c.entry >= 0 && visiting.insert(n).second) {
             for (int m = c.entry, guard = 0; m >= 0 && guard < 100000; m = nodes[m].alt, ++guard) {
                 if (nodes[m].kind == 'm') break;

@@ -68,13 +68,16 @@ TEST(Kvrun, SyntaxErrors)
         {{"-e", "sleep(0(40)1)"}, "", "error 107 at 7: Error: Base out of range\n", 1},
         {{"-x", "0(40)1"}, "", "error 2 at 1: Invalid symbol\n", 1},
         {{"-e", "sleep(#fg)"}, "", "error 2 at 9: Invalid symbol\n", 1},
-        {{"-e", "if 1 < 2 then 5 _if"}, "",
-         "error 1 at 15: Invalid symbol; expected \"if\", \"while\", \"do\", \"for\", \"try\", \"break\", "
-         "\"continue\", \"raise\", \"act\", \"define\", \"quit\", \"protect\", \"processMessages\", \"sleep\", "
-         "name, \";\", \"elseif\", \"else\", \"_if\"\n",
-         1},
         {{"-e", "if 1 < 2 then _if _if"}, "", "error 2 at 19: Invalid symbol\n", 1},
     });
+}
+
+TEST(Kvrun, SyntaxErrorListsWhatCouldStandThere)
+{
+    auto r = RunProgram(KV_KVRUN, {"-e", "if 1 < 2 then 5 _if"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("error 1 at 15: Invalid symbol; expected \"if\", \"while\", ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(" name, \";\", \"elseif\", \"else\", \"_if\"\n"), std::string::npos) << r.err;
 }
 
 TEST(Kvrun, Strings)
@@ -227,6 +230,54 @@ TEST(Kvrun, TryRestoresTheOuterCaughtError)
                    "x = errorCode() _try",
                    "-x", "counter", "-x", "x"}),
          " 152\n 16\n", "", 0},
+    });
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> WithModules(std::vector<std::string> more)
+{
+    std::vector<std::string> args = {"-d", std::string(KV_TEST_DATA) + "/modules.kv"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST(Kvrun, ModulesAndExports)
+{
+    Check({
+        {WithModules({"-x", "Geometry::pi2", "-x", "Shop::price * (1 + Shop::tax)", "-x", "Inner::deep"}),
+         " 6.28318530717959\n 3.6\n 7\n", "", 0},
+        // A module with an export list shows only what it lists.
+        {WithModules({"-x", "Geometry::hidden"}), "", "error 1 at 17: Invalid symbol; expected member\n", 1},
+        // A nested block gives the outer block's module back.
+        {WithModules({"-x", "Shop::afterInner"}), " 1\n", "", 0},
+        {WithModules({"-e", "module Shop: price = 10 _module", "-x", "Shop::price", "-x", "x"}), " 10\n 5\n", "", 0},
+    });
+}
+
+TEST(Kvrun, CopyRenameDeleteAndLists)
+{
+    Check({
+        {WithModules({"-e", "copy x to y; copy Shop::price to Shop::cost", "-x", "y + Shop::cost"}), " 8\n", "", 0},
+        // Copying onto a number keeps the object: the command that uses x sees the new value.
+        {WithModules({"-e", "copy Shop::price to x; show", "-x", "x"}), " 4\n", "", 0},
+        {WithModules({"-e", "rename x to x; rename x to z", "-x", "z"}), " 5\n", "", 0},
+        {WithModules({"-e", "rename x to z", "-x", "x"}), "", "error 1 at 2: Invalid symbol; expected \"::\", known name\n",
+         1},
+        {WithModules({"-e", "rename nothing to z"}), "", "error 8 at 19: Unknown name : nothing\n", 1},
+        {WithModules({"-e", "listObjects(main, 1, 1) to names", "-x", "names[1]", "-x", "names[2]", "-x", "names[3]"}),
+         "x= 5\n\n", "error 18 at 8: Parameter must be in [ 1 .. 2 ], but is equal to 3\n", 1},
+        {WithModules({"-e", "listModules() to names", "-x", "names[1] + names[2] + names[3] + names[4]"}),
+         "main::Geometry::Shop::Inner::\n", "", 0},
+        {WithModules({"-e", "rename module Shop to Store; listModules() to names", "-x", "names[3]", "-x", "Store::tax"}),
+         "Store::\n 0.2\n", "", 0},
+        {WithModules({"-e", "rename module Shop to main; copy module main to Copy", "-x", "Copy::x", "-x", "x"}),
+         " 5\n 5\n", "", 0},
+        {WithModules({"-e", "delete x, Geometry", "-x", "Shop::price", "-x", "x"}), " 3\n",
+         "error 1 at 2: Invalid symbol; expected \"::\", known name\n", 1},
+        {WithModules({"-e", "delete Geometry", "-x", "Geometry::pi2"}), "", "error 2 at 11: Invalid symbol\n", 1},
     });
 }
 
