@@ -484,6 +484,30 @@ public:
     bool event(QEvent*) override { throw std::runtime_error("thrown in a handler"); }
 };
 
+TEST_F(WindowsTest, OnlyTheMainWindowEndsThePlayer)
+{
+    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+    TK_player w({});
+    w.show();
+    bool quit = false;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quit = true; });
+    QTimer::singleShot(0, &w, [&] {
+        w.HideMainWindow();
+        TLock& lock = w.LockWindow();
+        lock.show();
+        lock.close(); // the last visible window closes: the player goes on
+        QTimer::singleShot(50, &w, [&] {
+            EXPECT_FALSE(quit);
+            w.ShowMainWindow();
+            w.close(); // the main window ends it
+        });
+    });
+    QTimer safety;
+    QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+    safety.start(5000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
 TEST_F(WindowsTest, NoExceptionLeavesAnEventHandler)
 {
     Throwing t;

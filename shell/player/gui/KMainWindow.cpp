@@ -332,10 +332,7 @@ void TK_player::ShowMainWindow()
 
 void TK_player::HideMainWindow() { hide(); }
 
-void TK_player::CloseMainWindow()
-{
-    if (close()) QCoreApplication::exit(0);
-}
+void TK_player::CloseMainWindow() { close(); }
 
 void TK_player::EnableFileMenu(bool enabled) { file1_->setEnabled(enabled); }
 
@@ -368,6 +365,7 @@ void TK_player::closeEvent(QCloseEvent* e)
         ClearProjectForRun();
         lock_->hide();
         e->accept();
+        QCoreApplication::quit();
     } catch (const std::exception& x) {
         ShowException(&x);
         e->accept();

@@ -71,7 +71,12 @@ void ShowException(const std::exception* e)
     QMessageBox::critical(nullptr, QStringLiteral("Kivrel"), text);
 }
 
-TKivrelApplication::TKivrelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TKivrelApplication::TKivrelApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Only the main window ends the player: while it is hidden during a run,
+    // closing the last user form or the lock window must not.
+    setQuitOnLastWindowClosed(false);
+}
 
 bool TKivrelApplication::notify(QObject* receiver, QEvent* event)
 {
