@@ -24,6 +24,7 @@ void TInterpreter::Reset()
     ComplexNameGuard = false;
     MaxRecursionDepth = 1000;
     CommandBeingDeclared = nullptr;
+    CurrentRecord = nullptr;
     PumpMessages = false;
     InMessagePump = false;
     LoadBuf.Clear();

@@ -15,6 +15,7 @@ namespace kv {
 
 class TPlatform;
 class Cmd;
+class Rec;
 class TKivrList;
 class ProjectModule;
 class Modl;
@@ -56,6 +57,8 @@ struct TInterpreter {
     int MaxRecursionDepth = 1000;
     // The command whose body is being parsed by a declaration (not owned).
     Cmd* CommandBeingDeclared = nullptr;
+    // The record type whose fields are being declared (not owned).
+    Rec* CurrentRecord = nullptr;
     // Statement lists let the GUI process waiting messages between statements
     // while PumpMessages is set; InMessagePump tells handlers that run then.
     bool PumpMessages = false;

@@ -120,6 +120,66 @@ void Enum::SetItems(const std::vector<std::string>& names)
     }
 }
 
+void Enum::SaveToFile(TStreamWriter& w) const
+{
+    WriteByte(w, 'u');
+    TModlObj::SaveToFile(w);
+    std::vector<std::string> names;
+    names.reserve(items_.size());
+    for (EnumItm* it : items_) names.push_back(it ? it->Name() : std::string());
+    WriteStrings(w, names);
+}
+
+void Enum::LoadFromBuffer(TLoadBuffer& b)
+{
+    TModlObj::LoadFromBuffer(b);
+    SetItems(b.ReadStrings());
+}
+
+void Enum::SetOwner(Modl* m, int32_t index)
+{
+    TModlObj::SetOwner(m, index);
+    if (!m) return;
+    itemModule_ = m;
+    for (int32_t k = 0; k < ItemCount(); ++k) {
+        EnumItm* it = items_[k];
+        if (!it || it->Owner()) continue;
+        TModlObj* found = m->FindByName(it->Name());
+        if (!found) {
+            m->Add(it);
+        } else if (typeid(*found) == typeid(EnumItm)) {
+            auto* other = static_cast<EnumItm*>(found);
+            it->RemoveType(this);
+            if (it->TypeCount() == 0) delete it;
+            other->AddType(this, k);
+            items_[k] = other;
+        } else {
+            m->Declare(it);
+        }
+    }
+}
+
+void Enum::Activate()
+{
+    TModlObj::Activate();
+    if (itemModule_) SetOwner(itemModule_, Index());
+}
+
+void Enum::Deactivate()
+{
+    TModlObj::Deactivate();
+    for (int32_t k = 0; k < ItemCount(); ++k) {
+        EnumItm* old = items_[k];
+        if (!old) continue;
+        auto* copy = new EnumItm(nullptr);
+        copy->SetName(old->Name());
+        copy->AddType(this, k);
+        items_[k] = copy;
+        old->RemoveType(this);
+        if (!old->Owner() && old->TypeCount() == 0) delete old;
+    }
+}
+
 EnumItm* Enum::Item(int32_t k) const
 {
     return k >= 0 && k < ItemCount() ? items_[k] : nullptr;

@@ -3,8 +3,7 @@
 // built-in enumerations need. An item is a module object of its own and may
 // belong to several types at once; a type refers to its items.
 //
-// Not here yet: re-binding of items on activation and deactivation, the
-// stream record 'u', enumeration and boolean variables and their nodes.
+// Enumeration and boolean variables and their nodes: core/KNodes_Enum.h.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,11 +20,15 @@ public:
     ~EnumItm() override;
     // A copy with the same name and no types.
     TModlObj* Clone(Modl* owner) const override;
+    // Items have no record of their own: their types save their names.
+    void SaveToFile(TStreamWriter&) const override {}
     void AddType(Enum* type, int32_t index);
     void RemoveType(const Enum* type);
     // The item's index in type (0-based), -1 when it does not belong to it.
     int32_t IndexIn(const Enum* type) const;
     int32_t TypeCount() const { return static_cast<int32_t>(types_.size()); }
+    // The types the item belongs to, in the order it joined them.
+    const std::vector<Enum*>& Types() const { return types_; }
 
 private:
     std::vector<Enum*> types_;
@@ -43,6 +46,17 @@ public:
     TModlObj* Clone(Modl* owner) const override;
     // name + "=(" + the item names joined by "," + ")".
     void GetText(std::string& out) const override;
+    // Record 'u': the name, then the item names in order.
+    void SaveToFile(TStreamWriter& w) const override;
+    void LoadFromBuffer(TLoadBuffer& b) override;
+    // The module becomes the item module; items without an owner are bound to
+    // it: to its item of the same name, or appended to it.
+    void SetOwner(Modl* m, int32_t index) override;
+    // Binds the items again (SetOwner with the item module).
+    void Activate() override;
+    // Replaces every item by a new ownerless item of the same name: the
+    // deleted type keeps only the names of its items.
+    void Deactivate() override;
     // The items for these names in order: an item of that name in the system
     // module, else in the item module, else a new item created there.
     void SetItems(const std::vector<std::string>& names);

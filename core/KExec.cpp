@@ -180,6 +180,11 @@ std::string PendingErrorDetail()
         }
         return s;
     }
+    if (e.ErrorCode == kErrKeyword) {
+        std::string s = "expected ";
+        for (size_t i = 0; i < e.ExpectedWords.size(); ++i) s += (i ? ", " : "") + e.ExpectedWords[i];
+        return s;
+    }
     return e.ErrorName;
 }
 

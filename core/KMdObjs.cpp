@@ -334,7 +334,7 @@ void Arrr::LoadFromBuffer(TLoadBuffer& b)
     std::vector<int32_t> low(static_cast<size_t>(n)), high(static_cast<size_t>(n));
     for (auto& v : low) v = b.ReadInt();
     for (auto& v : high) v = b.ReadInt();
-    const int32_t kind = b.ReadInt() - 1;
+    const int64_t kind = int64_t(b.ReadInt()) - 1; // no overflow for any stored value
     if (kind < kArrNumber || kind > kArrComplex) {
         // No elements follow: the array stays without dimensions, so that no
         // element can be addressed.

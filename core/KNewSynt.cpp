@@ -12,8 +12,10 @@
 #include "core/KNodes.h"
 #include "core/KCmd.h"
 #include "core/KNodes_Control.h"
+#include "core/KNodes_Enum.h"
 #include "core/KNodes_Decl.h"
 #include "core/KNodes_Module.h"
+#include "core/KRecord.h"
 #include "core/KNodes_Tab.h"
 #include "core/KNodes_Expr.h"
 #include "core/KNodes_Literals.h"
@@ -124,6 +126,17 @@ const std::map<std::string, NodeFactory>& BuiltActions()
         {"ElemCmd", &ElemCmdAction},
         {"ModulesCmd", &ModulesCmdAction},
         {"FCExport", &FCExportAction},
+        // records
+        {"RecordBegin", &RecordBeginAction},
+        {"FCTypeRec", &FCTypeRecAction},
+        {"RecType", &RecTypeAction},
+        {"FCRecord", &FCRecordAction},
+        {"NewRecVar", &NewRecVarAction},
+        {"CheckNewRecVar", &CheckNewRecVarAction},
+        {"CopyRecVar", &CopyRecVarAction},
+        {"RcrdVar", &RcrdVarAction},
+        {"FEqRec", &FEqRecAction},
+        {"RecElement", &RecElementAction},
         // commands
         {"FCCmd", &FCCmdAction},
         {"FCmd", &FCmdAction},
@@ -149,13 +162,24 @@ const std::map<std::string, NodeFactory>& BuiltActions()
     return built;
 }
 
+std::map<std::string, NodeFactory>& LibraryActions()
+{
+    static std::map<std::string, NodeFactory> added;
+    return added;
+}
+
 } // namespace
+
+void RegisterBuiltAction(const char* name, NodeFactory routine) { LibraryActions()[name] = routine; }
 
 NodeFactory ActionRoutine(const std::string& name)
 {
     const auto& built = BuiltActions();
     auto it = built.find(name);
     if (it != built.end()) return it->second;
+    const auto& added = LibraryActions();
+    auto a = added.find(name);
+    if (a != added.end()) return a->second;
     const auto& names = ActionNames();
     for (size_t i = 0; i < names.size() && i < kActionCount; ++i)
         if (name == names[i].name) return kStandIns[i];
@@ -168,7 +192,9 @@ void RegisterGrammarNames()
     TInterpreter& kv = Kv();
     RegisterCommandRecords();
     RegisterModuleRecords();
+    RegisterRecordRecords();
     kv.RegisterStartSymbols();
+    RegisterEnumActions(); // enumerations and booleans (KNodes_Enum.cpp)
     for (const auto& a : ActionNames()) kv.Registry.RegisterName(ActionRoutine(a.name), a.name);
 }
 

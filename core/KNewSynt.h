@@ -13,6 +13,10 @@ namespace kv {
 // not have yet are stand-ins that fail the parse with "... is not available".
 NodeFactory ActionRoutine(const std::string& name);
 
+// Adds the routine of an action that a library outside the core builds; it
+// takes precedence over a stand-in of the same name. Call before InitGrammar.
+void RegisterBuiltAction(const char* name, NodeFactory routine);
+
 // Registers every start symbol and every grammar action, in the order of the
 // vocabulary (start symbols first).
 void RegisterGrammarNames();

@@ -7,6 +7,7 @@
 #include "core/KEnum.h"
 #include "core/KMdObjs.h"
 #include "core/KNodes_Module.h"
+#include "core/KRecord.h"
 
 namespace kv {
 
@@ -35,10 +36,19 @@ void TModlNode::GetString(std::string& out)
     out = m ? m->Name() : std::string();
 }
 
-long double* TRLeftVar::Cell()
+TRLeftVar::TRLeftVar(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param)
+    : TRLeftNode(text, pos, children, count, param)
 {
-    // The child is the element node that the action checked.
-    return &static_cast<Varr*>(static_cast<TElementNode*>(children_[0])->ResolvedObject())->value;
+    // A plain element gives its object without a virtual call; others
+    // (record fields) through GetRef.
+    if (count > 0 && children[0] && typeid(*children[0]) == typeid(TElementNode))
+        direct_ = static_cast<TElementNode*>(children[0]);
+}
+
+long double* TRLeftVar::ResolvedCell()
+{
+    TModlObj* o = direct_ ? direct_->ResolvedObject() : static_cast<TModlObj*>(children_[0]->GetRef());
+    return &static_cast<Varr*>(o)->value;
 }
 
 void* TRLeftVar::GetRef() { return Cell(); }
@@ -84,7 +94,11 @@ TNode* ElementAction(const TSource& text, int& pos, TNode** ch, int n, const TGr
     const std::string name = NameOf(ch[n - 1]);
     TModlObj* obj = nullptr;
     if (n == 1) {
-        obj = DefinedByName(kv.CurrentModule, name);
+        // Inside the fields of a record type being declared, names are those
+        // of the module the record type belongs to.
+        Modl* m = kv.CurrentModule;
+        if (kv.CurrentRecord && m == kv.CurrentRecord->Fields()) m = kv.CurrentRecord->Owner();
+        obj = DefinedByName(m, name);
         // Names of the system module ("$": the built-in enumerations) are
         // visible everywhere.
         if (!obj) obj = DefinedByName(kv.SystemModule, name);

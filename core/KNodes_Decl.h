@@ -3,6 +3,7 @@
 // filters that accept an alternative by what a name denotes, the wrappers
 // that make number and string variables assignable, and the declarations
 // that act while they are parsed.
+#include "core/KMdObjs.h"
 #include "core/KModule.h"
 #include "core/KNodes.h"
 
@@ -18,8 +19,16 @@ public:
     TModlObj* Object() { return static_cast<TModlObj*>(GetRef()); }
     // The object without a virtual call (not for module nodes).
     TModlObj* ResolvedObject() { return ref_.Resolve(Text(), position_); }
+    // The object when it is defined, else nullptr (then ResolvedObject).
+    TModlObj* DefinedObject() const
+    {
+        TModlObj* o = ref_.Get();
+        return o && o->IsDefined() ? o : nullptr;
+    }
 protected:
     TElementNode(const TSource& text, int pos) : TNode(text, pos, nullptr, 0, LexicalParam()) {}
+    TElementNode(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& p)
+        : TNode(text, pos, children, count, p) {}
     static TGrammarParam LexicalParam()
     {
         TGrammarParam p;
@@ -43,12 +52,19 @@ private:
 // A number variable as an assignable number.
 class TRLeftVar : public TRLeftNode {
 public:
-    using TRLeftNode::TRLeftNode;
+    TRLeftVar(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param);
     void* GetRef() override;
     long double GetNumber() override { return *Cell(); }
     void SetValue(long double v) override { *Cell() = v; }
 private:
-    long double* Cell();
+    long double* Cell()
+    {
+        if (direct_)
+            if (TModlObj* o = direct_->DefinedObject()) return &static_cast<Varr*>(o)->value;
+        return ResolvedCell();
+    }
+    long double* ResolvedCell();
+    TElementNode* direct_ = nullptr; // the child when it is a plain element
 };
 
 // A string variable as an assignable string.

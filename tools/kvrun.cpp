@@ -30,6 +30,7 @@
 #include "core/KNewSynt.h"
 #include "core/Utils_file.h"
 #include "core/Utils_str.h"
+#include "library/KLibrary.h"
 #include "shell/texts/KLanguage.h"
 
 using namespace kv;
@@ -197,6 +198,7 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
+    RegisterLibraryActions();
     if (!InitGrammar(grammar)) {
         std::cerr << "kvrun: the grammar " << grammar << " cannot be used";
         if (!LastParseRecord().message.empty()) std::cerr << ": " << LastParseRecord().message;
@@ -210,9 +212,14 @@ int main(int argc, char** argv)
         if (int rc = OpenApplicationFile(file)) return rc;
     for (const auto& [kind, value] : steps) {
         if (kind == "-d") {
-            std::string text;
-            if (!ReadTextFile(value, text)) return 1;
-            DeclareText(FromOutside(text));
+            std::ifstream f(value, std::ios::binary);
+            if (!f) {
+                std::cerr << "kvrun: cannot read " << value << "\n";
+                return 1;
+            }
+            std::ostringstream s;
+            s << f.rdbuf();
+            DeclareText(FromOutside(s.str()));
             if (Kv().Err.ErrorPos > 0) return ReportError();
         } else if (kind == "-e") {
             if (!ExecuteText(FromOutside(value))) return ReportError();

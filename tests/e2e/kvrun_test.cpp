@@ -61,7 +61,7 @@ TEST(Kvrun, SyntaxErrors)
 {
     Check({
         {{"-x", "1+"}, "",
-         "error 1 at 3: Invalid symbol; expected \"-\", number, \"(\", \"errorPosition\", \"errorCode\", name\n", 1},
+         "error 1 at 3: Invalid symbol; expected \"-\", number, \"(\", function, \"errorPosition\", \"errorCode\", name\n", 1},
         {{"-x", "2 3"}, "", "error 2 at 3: Invalid symbol\n", 1},
         // A lexer's own error stands in statements; an expression evaluation
         // reports the text that it left over instead.

@@ -1,0 +1,14 @@
+#include "library/KLibrary.h"
+
+#include "library/KNodes_Integral.h"
+#include "library/KNodes_StFnc.h"
+
+namespace kv {
+
+void RegisterLibraryActions()
+{
+    RegisterNumericActions();
+    RegisterIntegralActions();
+}
+
+} // namespace kv

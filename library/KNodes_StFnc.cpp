@@ -1,0 +1,566 @@
+#include "library/KNodes_StFnc.h"
+
+#include <malloc.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "core/KContext.h"
+#include "core/KNewSynt.h"
+#include "core/KNodes_Enum.h"
+#include "core/KNodes_Expr.h"
+
+namespace kv {
+
+static_assert(std::numeric_limits<long double>::digits == 64, "80-bit long double expected");
+
+namespace {
+
+constexpr long double kPi = 3.14159265358979323846264338327950288L;
+constexpr long double kHalfPi = 1.57079632679489661923132169163975144L;
+constexpr long double kTwo63 = 9223372036854775808.0L;
+
+uint32_t g_state = 0;
+bool g_seeded = false; // the first use seeds the generator from the clock
+
+} // namespace
+
+// ---- settings
+
+TNumericSettings& NumericSettings()
+{
+    static TNumericSettings s;
+    return s;
+}
+
+void ResetNumericSettings() { NumericSettings() = TNumericSettings(); }
+
+// ---- random generator
+
+uint32_t RandomState()
+{
+    if (!g_seeded) Randomize();
+    return g_state;
+}
+
+void SetRandomState(uint32_t state)
+{
+    g_state = state;
+    g_seeded = true;
+}
+
+long double RandomDraw()
+{
+    if (!g_seeded) Randomize();
+    g_state = g_state * 134775813u + 1u;
+    return static_cast<long double>(g_state) * 0x1p-32L;
+}
+
+void Randomize()
+{
+    using namespace std::chrono;
+    const auto now = system_clock::now().time_since_epoch();
+    const auto ms = duration_cast<milliseconds>(now).count() % 86400000LL; // the time of day in UTC
+    SetRandomState(static_cast<uint32_t>(ms));
+}
+
+long double NoiseValue(long double x)
+{
+    const TNumericSettings& s = NumericSettings();
+    if (x == 0.0L || !s.NoiseOn) return 0.0L;
+    if (s.NoiseKind == "gauss") {
+        const long double u1 = RandomDraw();
+        // The draw after a draw of 0 is never 0 (the state after 0 is 1), so
+        // this takes at most one more draw; it keeps the logarithm defined.
+        long double u2 = RandomDraw();
+        while (u2 == 0.0L) u2 = RandomDraw();
+        return std::sin(2.0L * kPi * u1) * (x * s.NoiseScale) * std::sqrt(-2.0L * std::log(u2));
+    }
+    const long double u = RandomDraw();
+    return (u * (2.0L * x) - x) * s.NoiseScale;
+}
+
+// ---- one-argument functions
+
+long double TStFncNode::GetNumber()
+{
+    const bool catches = Catches();
+    if (catches) ClearFpFaults();
+    long double x = RangeLow() <= RangeHigh() ? GetNumberInRange(Child(0), RangeLow(), RangeHigh())
+                                              : Child(0)->GetNumber();
+    if (catches && FpFaulted()) MathError();
+    long double r = Compute(x);
+    if (catches && FpFaulted()) MathError();
+    return r;
+}
+
+void TStFncNode::MathError() const { RaiseError(Text(), position_, kErrMath); }
+
+namespace {
+
+// Trigonometric functions take arguments in [-1e16, 1e16].
+class TTrigNode : public TStFncNode {
+public:
+    using TStFncNode::TStFncNode;
+protected:
+    long double RangeLow() const override { return -1e16L; }
+    long double RangeHigh() const override { return 1e16L; }
+};
+
+class TSinNode : public TTrigNode {
+public:
+    using TTrigNode::TTrigNode;
+protected:
+    bool Catches() const override { return false; }
+    long double Compute(long double x) override { return std::sin(x); }
+};
+
+class TCosNode : public TTrigNode {
+public:
+    using TTrigNode::TTrigNode;
+protected:
+    bool Catches() const override { return false; }
+    long double Compute(long double x) override { return std::cos(x); }
+};
+
+class TTgNode : public TTrigNode {
+public:
+    using TTrigNode::TTrigNode;
+protected:
+    long double Compute(long double x) override { return std::tan(x); }
+};
+
+class TCtgNode : public TTrigNode {
+public:
+    using TTrigNode::TTrigNode;
+protected:
+    long double Compute(long double x) override
+    {
+        const long double t = std::tan(x);
+        if (t == 0.0L) MathError();
+        return 1.0L / t;
+    }
+};
+
+class TExpNode : public TStFncNode {
+public:
+    using TStFncNode::TStFncNode;
+protected:
+    long double Compute(long double x) override { return std::exp(x); }
+};
+
+class TLnNode : public TStFncNode {
+public:
+    using TStFncNode::TStFncNode;
+protected:
+    long double Compute(long double x) override { return std::log(x); }
+};
+
+class TLgNode : public TStFncNode {
+public:
+    using TStFncNode::TStFncNode;
+protected:
+    long double Compute(long double x) override { return std::log10(x); }
+};
+
+class TSqrtNode : public TStFncNode {
+public:
+    using TStFncNode::TStFncNode;
+protected:
+    long double Compute(long double x) override { return std::sqrt(x); }
+};
+
+class TSqrNode : public TStFncNode {
+public:
+    using TStFncNode::TStFncNode;
+protected:
+    long double Compute(long double x) override { return x * x; }
+};
+
+class TArctanNode : public TStFncNode {
+public:
+    using TStFncNode::TStFncNode;
+protected:
+    long double Compute(long double x) override { return std::atan(x); }
+};
+
+// The library's asin and acos keep full precision next to 1, where the form
+// through sqrt(1 - x^2) loses it.
+class TArcsinNode : public TStFncNode {
+public:
+    using TStFncNode::TStFncNode;
+protected:
+    long double Compute(long double x) override
+    {
+        if (!(std::fabs(x) <= 1.0L)) MathError();
+        return std::asin(x);
+    }
+};
+
+class TArccosNode : public TStFncNode {
+public:
+    using TStFncNode::TStFncNode;
+protected:
+    long double Compute(long double x) override
+    {
+        if (!(std::fabs(x) <= 1.0L)) MathError();
+        return std::acos(x);
+    }
+};
+
+// In (0, pi): pi/2 - arctan x while |x| <= 1, else arctan(1/x), plus pi for x < 0.
+class TArcctgNode : public TStFncNode {
+public:
+    using TStFncNode::TStFncNode;
+protected:
+    bool Catches() const override { return false; }
+    long double Compute(long double x) override
+    {
+        if (std::fabs(x) <= 1.0L) return kHalfPi - std::atan(x);
+        const long double a = std::atan(1.0L / x);
+        return x < 0.0L ? a + kPi : a;
+    }
+};
+
+// The hyperbolic functions use the library's own: exact next to 0 and, for
+// th, defined for every argument. sh and ch overflow beyond about 11356.
+class TShNode : public TStFncNode {
+public:
+    using TStFncNode::TStFncNode;
+protected:
+    long double Compute(long double x) override { return sinhl(x); }
+};
+
+class TChNode : public TStFncNode {
+public:
+    using TStFncNode::TStFncNode;
+protected:
+    long double Compute(long double x) override { return coshl(x); }
+};
+
+class TThNode : public TStFncNode {
+public:
+    using TStFncNode::TStFncNode;
+protected:
+    long double Compute(long double x) override { return tanhl(x); }
+};
+
+class TCthNode : public TStFncNode {
+public:
+    using TStFncNode::TStFncNode;
+protected:
+    long double Compute(long double x) override
+    {
+        if (x == 0.0L) MathError();
+        // Next to 0, 1/x + x/3 is exact to the last bit; tanh(x) is fine elsewhere.
+        if (std::fabs(x) < 1e-10L) return 1.0L / x + x / 3.0L;
+        return 1.0L / tanhl(x);
+    }
+};
+
+class TAbsNode : public TStFncNode {
+public:
+    using TStFncNode::TStFncNode;
+protected:
+    bool Catches() const override { return false; }
+    long double Compute(long double x) override { return std::fabs(x); }
+};
+
+class TSignNode : public TStFncNode {
+public:
+    using TStFncNode::TStFncNode;
+protected:
+    bool Catches() const override { return false; }
+    long double Compute(long double x) override { return x > 0.0L ? 1.0L : x < 0.0L ? -1.0L : 0.0L; }
+};
+
+class TFracNode : public TStFncNode {
+public:
+    using TStFncNode::TStFncNode;
+protected:
+    bool Catches() const override { return false; }
+    long double Compute(long double x) override { return x - std::trunc(x); }
+};
+
+// Rounding to a 64-bit integer: the range is checked on the rounded value
+// (which is whole, so the test is exact) before it is taken as a result.
+class TRoundingNode : public TStFncNode {
+public:
+    using TStFncNode::TStFncNode;
+protected:
+    virtual long double Whole(long double x) const = 0;
+    long double Compute(long double x) override
+    {
+        const long double r = Whole(x);
+        if (!(r >= -kTwo63 && r < kTwo63)) MathError();
+        return static_cast<long double>(static_cast<int64_t>(r));
+    }
+};
+
+class TRoundNode : public TRoundingNode {
+public:
+    using TRoundingNode::TRoundingNode;
+protected:
+    long double Whole(long double x) const override { return std::nearbyint(x); } // ties to even
+};
+
+class TFloorNode : public TRoundingNode {
+public:
+    using TRoundingNode::TRoundingNode;
+protected:
+    long double Whole(long double x) const override { return std::floor(x); }
+};
+
+class TCeilingNode : public TRoundingNode {
+public:
+    using TRoundingNode::TRoundingNode;
+protected:
+    long double Whole(long double x) const override { return std::ceil(x); }
+};
+
+class TTruncNode : public TRoundingNode {
+public:
+    using TRoundingNode::TRoundingNode;
+protected:
+    long double Whole(long double x) const override { return std::trunc(x); }
+};
+
+} // namespace
+
+// ---- other nodes
+
+long double TPiNode::GetNumber() { return kPi; }
+
+long double TInfNode::GetNumber() { return std::numeric_limits<long double>::infinity(); }
+
+long double TFactNode::GetNumber()
+{
+    ClearFpFaults();
+    const long double v = GetNumberInRange(Child(0), 0.0L, 2147483647.0L);
+    if (FpFaulted()) RaiseError(Text(), position_, kErrMath);
+    const long double n = std::nearbyint(v);
+    const long double p = param_.value == 2 ? 2.0L : 1.0L;
+    long double r = 1.0L;
+    // The product overflows after at most a few thousand factors: stop there.
+    for (long double f = n; f > 1.0L; f -= p) {
+        r *= f;
+        if (std::isinf(r)) RaiseError(Text(), position_, kErrMath);
+    }
+    return r;
+}
+
+long double TMemoryNode::GetNumber()
+{
+    CheckNotInVarDefinition(Text(), position_);
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long double>(m.uordblks + m.hblkhd);
+}
+
+long double TLogNode::GetNumber()
+{
+    ClearFpFaults();
+    const long double base = Child(1)->GetNumber();
+    const long double x = Child(0)->GetNumber();
+    if (FpFaulted()) RaiseError(Text(), position_, kErrMath);
+    const long double lb = std::log(base);
+    const long double lx = std::log(x);
+    if (FpFaulted() || lb == 0.0L) RaiseError(Text(), position_, kErrMath);
+    const long double r = lx / lb;
+    if (FpFaulted()) RaiseError(Text(), position_, kErrMath);
+    return r;
+}
+
+long double TMinNode::GetNumber()
+{
+    long double m = Child(0)->GetNumber();
+    for (int i = 1; i < Count(); ++i) {
+        const long double v = Child(i)->GetNumber();
+        if (v < m) m = v;
+    }
+    return m;
+}
+
+long double TMaxNode::GetNumber()
+{
+    long double m = Child(0)->GetNumber();
+    for (int i = 1; i < Count(); ++i) {
+        const long double v = Child(i)->GetNumber();
+        if (v > m) m = v;
+    }
+    return m;
+}
+
+int& TIntSettingNode::Setting() const
+{
+    static_assert(sizeof(int) == sizeof(int32_t));
+    return param_.value == 2 ? NumericSettings().SecondLimit : Kv().MaxRecursionDepth;
+}
+
+long double TIntSettingNode::GetNumber() { return Setting(); }
+
+void TIntSettingNode::SetValue(long double v)
+{
+    CheckRange(v, 0.0L, 2147483647.0L);
+    Setting() = static_cast<int>(std::nearbyint(v));
+}
+
+long double TNoiseScaleFncNode::GetNumber() { return NumericSettings().NoiseScale; }
+
+void TNoiseScaleFncNode::SetValue(long double v) { NumericSettings().NoiseScale = v; }
+
+long double TRandomNode::GetNumber()
+{
+    switch (param_.value) {
+    case 1: {
+        const long double x = Child(0)->GetNumber();
+        const long double y = Child(1)->GetNumber();
+        return x + RandomDraw() * (y - x);
+    }
+    case 2: return RandomDraw();
+    case 3: return NoiseValue(Child(0)->GetNumber());
+    }
+    return 0.0L;
+}
+
+void TRandomizeNode::Execute() { Randomize(); }
+
+// ---- actions
+
+namespace {
+
+// The noise settings as items of the system module's OnOff and UniformGauss.
+class TNoiseEnumNode : public TEVLeftNode {
+public:
+    TNoiseEnumNode(const TSource& t, int pos, Enum* type) : TEVLeftNode(t, pos, nullptr, 0, One()), type_(type) {}
+    EnumItm* GetItem() override
+    {
+        std::string s;
+        GetString(s);
+        return dynamic_cast<EnumItm*>(Kv().SystemModule->FindByName(s));
+    }
+    Enum* GetEnumType() override { return type_; }
+protected:
+    static TGrammarParam One()
+    {
+        TGrammarParam p;
+        p.value = 1;
+        return p;
+    }
+    Enum* type_;
+};
+
+class TNoiseStatusFncNode : public TNoiseEnumNode {
+public:
+    using TNoiseEnumNode::TNoiseEnumNode;
+    void GetString(std::string& out) override { out = NumericSettings().NoiseOn ? "on" : "off"; }
+    void SetItem(EnumItm* item) override { NumericSettings().NoiseOn = item && item->Name() == "on"; }
+};
+
+class TNoiseTypeFncNode : public TNoiseEnumNode {
+public:
+    using TNoiseEnumNode::TNoiseEnumNode;
+    void GetString(std::string& out) override { out = NumericSettings().NoiseKind; }
+    void SetItem(EnumItm* item) override { NumericSettings().NoiseKind = item ? item->Name() : std::string(); }
+};
+
+TNode* NoiseEnumAction(const TSource& text, int& pos, const TGrammarParam& p, bool status)
+{
+    // The first keyword of the parameter names the system enumeration.
+    if (!p.lines || p.lines->empty()) return nullptr;
+    Enum* t = SystemEnum((*p.lines)[0]);
+    if (!t) return nullptr;
+    if (status) return new TNoiseStatusFncNode(text, pos - 1, t);
+    return new TNoiseTypeFncNode(text, pos - 1, t);
+}
+
+TNode* NoiseStatusAction(const TSource& text, int& pos, TNode**, int n, const TGrammarParam& p)
+{
+    return n == 0 ? NoiseEnumAction(text, pos, p, true) : nullptr;
+}
+
+TNode* NoiseTypeAction(const TSource& text, int& pos, TNode**, int n, const TGrammarParam& p)
+{
+    return n == 0 ? NoiseEnumAction(text, pos, p, false) : nullptr;
+}
+
+
+template <class T, int Children>
+TNode* Make(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (Children >= 0 && n != Children) return nullptr;
+    if (Children < 0 && n < 1) return nullptr;
+    return new T(t, pos - 1, ch, n, p);
+}
+
+TNode* RandomAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    const int need = p.value == 1 ? 2 : p.value == 3 ? 1 : 0;
+    if (n != need) return nullptr;
+    return new TRandomNode(t, pos - 1, ch, n, p);
+}
+
+TNode* SettingAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p, int which)
+{
+    if (n != 0) return nullptr;
+    TGrammarParam q = p;
+    q.value = which;
+    if (which == 1) return new TMrdFnc(t, pos - 1, ch, n, q);
+    return new TMalFnc(t, pos - 1, ch, n, q);
+}
+
+TNode* MrdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    return SettingAction(t, pos, ch, n, p, 1);
+}
+
+TNode* MalAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    return SettingAction(t, pos, ch, n, p, 2);
+}
+
+} // namespace
+
+void RegisterNumericActions()
+{
+    RegisterBuiltAction("PiFnc", &Make<TPiNode, 0>);
+    RegisterBuiltAction("InfFnc", &Make<TInfNode, 0>);
+    RegisterBuiltAction("FracFnc", &Make<TFracNode, 1>);
+    RegisterBuiltAction("FactFnc", &Make<TFactNode, 1>);
+    RegisterBuiltAction("MemoryFnc", &Make<TMemoryNode, 0>);
+    RegisterBuiltAction("SinFnc", &Make<TSinNode, 1>);
+    RegisterBuiltAction("CosFnc", &Make<TCosNode, 1>);
+    RegisterBuiltAction("TgFnc", &Make<TTgNode, 1>);
+    RegisterBuiltAction("CtgFnc", &Make<TCtgNode, 1>);
+    RegisterBuiltAction("ExpFnc", &Make<TExpNode, 1>);
+    RegisterBuiltAction("LnFnc", &Make<TLnNode, 1>);
+    RegisterBuiltAction("LgFnc", &Make<TLgNode, 1>);
+    RegisterBuiltAction("LogFnc", &Make<TLogNode, 2>);
+    RegisterBuiltAction("SqrtFnc", &Make<TSqrtNode, 1>);
+    RegisterBuiltAction("SqrFnc", &Make<TSqrNode, 1>);
+    RegisterBuiltAction("ArctanFnc", &Make<TArctanNode, 1>);
+    RegisterBuiltAction("ArcsinFnc", &Make<TArcsinNode, 1>);
+    RegisterBuiltAction("ArccosFnc", &Make<TArccosNode, 1>);
+    RegisterBuiltAction("ArcctgFnc", &Make<TArcctgNode, 1>);
+    RegisterBuiltAction("ShFnc", &Make<TShNode, 1>);
+    RegisterBuiltAction("ChFnc", &Make<TChNode, 1>);
+    RegisterBuiltAction("ThFnc", &Make<TThNode, 1>);
+    RegisterBuiltAction("CthFnc", &Make<TCthNode, 1>);
+    RegisterBuiltAction("AbsFnc", &Make<TAbsNode, 1>);
+    RegisterBuiltAction("RoundFnc", &Make<TRoundNode, 1>);
+    RegisterBuiltAction("FloorFnc", &Make<TFloorNode, 1>);
+    RegisterBuiltAction("CeilingFnc", &Make<TCeilingNode, 1>);
+    RegisterBuiltAction("TruncFnc", &Make<TTruncNode, 1>);
+    RegisterBuiltAction("SignFnc", &Make<TSignNode, 1>);
+    RegisterBuiltAction("MinFnc", &Make<TMinNode, -1>);
+    RegisterBuiltAction("MaxFnc", &Make<TMaxNode, -1>);
+    RegisterBuiltAction("MrdFnc", &MrdAction);
+    RegisterBuiltAction("MalFnc", &MalAction);
+    RegisterBuiltAction("NoiseScaleFnc", &Make<TNoiseScaleFncNode, 0>);
+    RegisterBuiltAction("RandomFnc", &RandomAction);
+    RegisterBuiltAction("RandomizeCmd", &Make<TRandomizeNode, 0>);
+    RegisterBuiltAction("NoiseStatusFnc", &NoiseStatusAction);
+    RegisterBuiltAction("NoiseTypeFnc", &NoiseTypeAction);
+}
+
+} // namespace kv

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the application-file fuzzer with clang (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) and runs it for a fixed time.
+#
+#   tests/fuzz/run.sh [SECONDS]      default 20; e.g. 600 for a longer run
+#
+# Objects and the fuzzer go to $KV_BUILD_DIR/fuzz (default build/fuzz); the
+# corpus it grows is kept there too, seeded from tests/fuzz/corpus. Without
+# clang or libFuzzer the script says so and exits 0. A crash, leak, hang or
+# failed check ends it with a non-zero status and leaves the input in the
+# build folder (crash-*, leak-*, timeout-*).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+seconds=${1:-20}
+out=${KV_BUILD_DIR:-$root/build}/fuzz
+cxx=${KV_FUZZ_CXX:-clang++}
+jobs=${KV_FUZZ_JOBS:-8}
+
+if ! command -v "$cxx" >/dev/null 2>&1; then
+  echo "tests/fuzz/run.sh: $cxx not found, fuzzing skipped"
+  exit 0
+fi
+mkdir -p "$out/obj" "$out/work"
+probe="$out/probe.cpp"
+printf '#include <cstddef>\n#include <cstdint>\nextern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n' >"$probe"
+if ! "$cxx" -fsanitize=fuzzer "$probe" -o "$out/probe" >/dev/null 2>&1; then
+  echo "tests/fuzz/run.sh: $cxx has no libFuzzer (package libclang-rt-dev), fuzzing skipped"
+  exit 0
+fi
+
+flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -I"$root"
+       -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+export root out cxx
+export flags_text="${flags[*]}"
+
+# Core objects, rebuilt when their source or any core header is newer.
+newest_header=$(ls -t "$root"/core/*.h "$root"/core/*.inc 2>/dev/null | head -1)
+stale=()
+for src in "$root"/core/*.cpp; do
+  obj="$out/obj/$(basename "${src%.cpp}").o"
+  if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ "$newest_header" -nt "$obj" ]; then stale+=("$src"); fi
+done
+if [ ${#stale[@]} -gt 0 ]; then
+  printf '%s\n' "${stale[@]}" | xargs -P "$jobs" -I{} sh -c \
+    'o="$out/obj/$(basename {} .cpp).o"; $cxx $flags_text -fsanitize=fuzzer-no-link -c {} -o "$o"'
+fi
+"$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/appfile_fuzz.cpp" "$out"/obj/*.o -lz -o "$out/appfile_fuzz"
+
+cd "$out"
+ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+  ./appfile_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=70000 \
+  -dict="$root/tests/fuzz/appfile.dict" -print_final_stats=1 \
+  work "$root/tests/fuzz/corpus"
