@@ -126,6 +126,8 @@ const std::map<std::string, NodeFactory>& BuiltActions()
         {"ElemCmd", &ElemCmdAction},
         {"ModulesCmd", &ModulesCmdAction},
         {"FCExport", &FCExportAction},
+        {"CopyToFileCmd", &CopyToFileCmdAction},
+        {"AddElements", &AddElementsAction},
         // records
         {"RecordBegin", &RecordBeginAction},
         {"FCTypeRec", &FCTypeRecAction},

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <set>
 
+#include "core/KAppFile.h"
 #include "core/KCmd.h"
 #include "core/KContext.h"
 #include "core/KExec.h"
 #include "core/KMdObjs.h"
 #include "core/KNodes_Decl.h"
+#include "core/Utils_file.h"
 
 namespace kv {
 
@@ -278,6 +280,54 @@ void TElemNode::Execute()
     target.Strings() = std::move(texts);
 }
 
+void TCopyToFileCmd::Execute()
+{
+    CheckNotInVarDefinition(Text(), position_);
+    const bool withPassword = param_.value == 2;
+    const int last = Count() - 1;
+    std::optional<std::string> password;
+    if (withPassword) password = Child(last)->StringValue();
+    const int nameAt = withPassword ? last - 1 : last;
+    std::vector<TObject*> selection;
+    for (int i = 0; i < nameAt; ++i) {
+        TNode* c = Child(i);
+        if (dynamic_cast<TModlNode*>(c)) selection.push_back(static_cast<Modl*>(c->GetRef()));
+        else selection.push_back(static_cast<TModlObj*>(c->GetRef()));
+    }
+    std::string path = Child(nameAt)->StringValue();
+    AbsolutePath(path);
+    try {
+        SaveApplicationFile(path, selection, password);
+    } catch (const EInOutError&) {
+        Kv().Err.ErrorName = path;
+        RaiseError(Text(), Child(nameAt)->Position(), 157);
+    }
+}
+
+void TAddElements::Execute()
+{
+    CheckNotInVarDefinition(Text(), position_);
+    TInterpreter& kv = Kv();
+    const bool withPassword = param_.value == 2;
+    const int last = Count() - 1;
+    const std::string password = withPassword ? Child(last)->StringValue() : std::string();
+    const int nameAt = withPassword ? last - 1 : last;
+    std::string path = Child(nameAt)->StringValue();
+    if (path.empty()) return;
+    AbsolutePath(path);
+    kv.ImportNames.clear();
+    for (int i = 0; i < nameAt; ++i) kv.ImportNames.push_back(Child(i)->StringValue());
+    struct TClear {
+        ~TClear() { Kv().ImportNames.clear(); }
+    } clear;
+    try {
+        LoadApplicationFile(path, true, password);
+    } catch (const EInOutError&) {
+        kv.Err.ErrorName = path;
+        RaiseError(Text(), position_, 73);
+    }
+}
+
 void TModNamesNode::Execute()
 {
     TInterpreter& kv = Kv();
@@ -350,6 +400,18 @@ TNode* ModulesCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGr
 {
     if (n != 1) return nullptr;
     return new TModNamesNode(t, pos - 1, ch, n, p);
+}
+
+TNode* CopyToFileCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n < (p.value == 2 ? 3 : 2)) return nullptr;
+    return new TCopyToFileCmd(t, pos - 1, ch, n, p);
+}
+
+TNode* AddElementsAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n < (p.value == 2 ? 2 : 1)) return nullptr;
+    return new TAddElements(t, pos - 1, ch, n, p);
 }
 
 TNode* FCExportAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)

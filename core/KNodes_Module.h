@@ -74,6 +74,22 @@ public:
     void Execute() override;
 };
 
+// Saves modules or objects into an application file. Parameter 2: the last
+// child is a password.
+class TCopyToFileCmd : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override;
+};
+
+// Imports modules (all, or those named) from an application file.
+// Parameter 2: the last child is a password.
+class TAddElements : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override;
+};
+
 class TModNamesNode : public TCommandNode {
 public:
     using TCommandNode::TCommandNode;
@@ -88,6 +104,8 @@ TNode* RenameCopyCmdAction(const TSource&, int&, TNode**, int, const TGrammarPar
 TNode* RenameCopyMdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* ElemCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* ModulesCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* CopyToFileCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* AddElementsAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* FCExportAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 
 // Registers the export-list record and the load-time marking.

@@ -72,9 +72,17 @@ int64_t ArrayFlatIndex(TNode& node, Arrr& a, int first)
     return flat;
 }
 
+// An array whose kind was changed by a whole-array assignment since the
+// node was built is no array of this node's kind any more.
+static void CheckKind(TNode& node, const Arrr& a, uint8_t kind)
+{
+    if (a.Kind() != kind) RaiseError(node.Text(), node.Position(), 67);
+}
+
 void* TRLeftArrayNode::GetRef()
 {
     Arrr& a = ArrayOf(Child(0));
+    CheckKind(*this, a, kArrNumber);
     int64_t flat = ArrayFlatIndex(*this, a, 1);
     return &a.Numbers()[flat - 1];
 }
@@ -92,6 +100,7 @@ void* TRLeftArrayElementNode::GetRef()
 {
     if (flat <= 0) return TRLeftArrayNode::GetRef();
     Arrr& a = ArrayOf(Child(0));
+    CheckKind(*this, a, kArrNumber);
     if (flat > static_cast<int64_t>(a.Numbers().size())) RaiseError(Text(), position_, 75);
     return &a.Numbers()[flat - 1];
 }
@@ -99,6 +108,7 @@ void* TRLeftArrayElementNode::GetRef()
 void* TSLeftArrayNode::GetRef()
 {
     Arrr& a = ArrayOf(Child(0));
+    CheckKind(*this, a, kArrString);
     int64_t flat = ArrayFlatIndex(*this, a, 1);
     return &a.Strings()[flat - 1];
 }
@@ -109,6 +119,7 @@ void* TSLeftArrayElementNode::GetRef()
 {
     if (flat <= 0) return TSLeftArrayNode::GetRef();
     Arrr& a = ArrayOf(Child(0));
+    CheckKind(*this, a, kArrString);
     if (flat > static_cast<int64_t>(a.Strings().size())) RaiseError(Text(), position_, 75);
     return &a.Strings()[flat - 1];
 }

@@ -1,5 +1,6 @@
 #include "library/KLibrary.h"
 
+#include "library/KNodes_Complex.h"
 #include "library/KNodes_Integral.h"
 #include "library/KNodes_StFnc.h"
 
@@ -9,6 +10,7 @@ void RegisterLibraryActions()
 {
     RegisterNumericActions();
     RegisterIntegralActions();
+    RegisterComplexActions();
 }
 
 } // namespace kv

@@ -31,6 +31,8 @@
 #include "core/Utils_file.h"
 #include "core/Utils_str.h"
 #include "library/KLibrary.h"
+#include "library/KNodes_Complex.h"
+#include "numerics/KNodes_ComplexSpecial.h"
 #include "shell/texts/KLanguage.h"
 
 using namespace kv;
@@ -96,6 +98,7 @@ bool Evaluate(const std::string& text)
         return true;
     }
     if (e.ErrorCode == kErrSyntax || e.ErrorCode == kErrLeftOver) {
+        const int numericPos = e.ErrorPos;
         // Not a number: perhaps a string expression.
         std::unique_ptr<TNode> s = ParseStringExpression(text);
         if (s && e.ErrorPos <= 0) {
@@ -108,6 +111,15 @@ bool Evaluate(const std::string& text)
                 return false;
             }
         }
+        // Perhaps a complex value, shown as "<re,im>". A failed parse is
+        // reported when the complex reading got further than the numeric one.
+        std::string z;
+        const int c = EvaluateComplexText(text, z);
+        if (c > 0) {
+            std::cout << ToOutside(z) << "\n";
+            return true;
+        }
+        if (c == -2 || (c == -1 && e.ErrorPos > numericPos)) return false;
         EvaluateText(text); // report the numeric reading's error
     }
     return false;
@@ -199,6 +211,7 @@ int main(int argc, char** argv)
         }
     }
     RegisterLibraryActions();
+    RegisterComplexSpecialActions();
     if (!InitGrammar(grammar)) {
         std::cerr << "kvrun: the grammar " << grammar << " cannot be used";
         if (!LastParseRecord().message.empty()) std::cerr << ": " << LastParseRecord().message;

@@ -476,6 +476,8 @@ TEST_F(AppFileTest, RoundTripOfEveryRecordKind)
     for (Modl* m : {main, lib})
         for (int64_t i = m->NextDefined(0); i <= m->Count(); i = m->NextDefined(i))
             before.emplace_back(m->Name(), m->GetItem(i)->Text());
+    // The old objects are freed with the project: keep what is compared.
+    const std::vector<long double> anNumbers = an->Numbers();
     ClearProject();
     OpenApplication(path);
     std::vector<std::pair<std::string, std::string>> after;
@@ -488,9 +490,9 @@ TEST_F(AppFileTest, RoundTripOfEveryRecordKind)
     EXPECT_EQ(Get<Varr>("main", "n")->value, -1.25e-300L);
     EXPECT_EQ(Get<Strn>("main", "s")->value, std::string("a'b\0c\xff", 6));
     Arrr* an2 = Get<Arrr>("lib", "an");
-    ASSERT_EQ(an2->Numbers().size(), an->Numbers().size());
-    for (size_t i = 0; i < an->Numbers().size(); ++i)
-        EXPECT_EQ(std::memcmp(&an2->Numbers()[i], &an->Numbers()[i], 10), 0) << i;
+    ASSERT_EQ(an2->Numbers().size(), anNumbers.size());
+    for (size_t i = 0; i < anNumbers.size(); ++i)
+        EXPECT_EQ(std::memcmp(&an2->Numbers()[i], &anNumbers[i], 10), 0) << i;
     EXPECT_EQ(an2->Low(2), -2);
     EXPECT_EQ(Get<Arrr>("lib", "as")->Strings()[2].size(), 70000u);
     EXPECT_EQ(Get<Arrr>("lib", "ac")->Complexes()[0].Im, -2.5L);

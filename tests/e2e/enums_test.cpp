@@ -59,9 +59,9 @@ TEST(KvrunEnums, AssignmentsComparisonsAndBooleans)
         {{"-d", kVars, "-e", "b = {1 > 2}; if b then raise('t') else raise('f') _if"}, "", "error 152 at 50: f\n", 1},
         {{"-d", kVars, "-e", "f = true; if f then raise('now true') _if"}, "", "error 152 at 38: now true\n", 1},
         // values of another type
-        {{"-d", kVars, "-e", "c = yellow"}, "", "error 253 at 11: \n", 1},
-        {{"-d", kVars, "-e", "if c = yellow then _if"}, "", "error 253 at 15: \n", 1},
-        {{"-d", kVars, "-x", "enumIndex(Light, c)"}, "", "error 253 at 18: \n", 1},
+        {{"-d", kVars, "-e", "c = yellow"}, "", "error 253 at 11: expected enumeration variable of type \"main::Color\" to the left from cursor, \"main::red\", \"main::green\", \"main::blue\"\n", 1},
+        {{"-d", kVars, "-e", "if c = yellow then _if"}, "", "error 253 at 15: expected enumeration variable of type \"main::Color\" to the left from cursor, \"main::red\", \"main::green\", \"main::blue\"\n", 1},
+        {{"-d", kVars, "-x", "enumIndex(Light, c)"}, "", "error 253 at 18: expected enumeration variable of type \"main::Light\" to the left from cursor, \"main::green\", \"main::yellow\"\n", 1},
     });
 }
 
@@ -107,7 +107,7 @@ TEST(KvrunEnums, NoiseSettings)
         {{"-x", "enumText(noiseStatus)", "-x", "enumText(noiseType)"}, "on\nuniform\n", "", 0},
         {{"-e", "noiseStatus = off", "-x", "noise(1)", "-x", "enumText(noiseStatus)"}, " 0\noff\n", "", 0},
         {{"-e", "noiseType = gauss", "-x", "enumText(noiseType)"}, "gauss\n", "", 0},
-        {{"-e", "noiseType = on"}, "", "error 253 at 15: \n", 1},
+        {{"-e", "noiseType = on"}, "", "error 253 at 15: expected enumeration variable of type \"UniformGauss\" to the left from cursor, \"uniform\", \"gauss\"\n", 1},
     });
 }
 

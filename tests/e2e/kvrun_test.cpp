@@ -282,3 +282,28 @@ TEST(Kvrun, CopyRenameDeleteAndLists)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Kvrun, SaveAndImport)
+{
+    const std::string file = "/tmp/kvrun-save-" + std::to_string(getpid()) + ".kvx";
+    const std::string decl = std::string(KV_TEST_DATA) + "/modules.kv";
+    Check({
+        {{"-d", decl, "-e", "save Shop, x to '" + file + "' password 'pw'"}, "", "", 0},
+        {{"-e", "import from '" + file + "' password 'pw'", "-x", "Shop::price + x"}, " 8\n", "", 0},
+        // Only the modules named are imported.
+        {{"-e", "import (Shop) from '" + file + "' password 'pw'", "-x", "Shop::tax"}, " 0.2\n", "", 0},
+        // The position is the statement's end, which depends on the file name's length.
+        {{"-e", "import from '" + file + "'"}, "",
+         "error 73 at " + std::to_string(14 + file.size()) + ": Input error\n", 1},
+        {{"-e", "import from '" + file + "' password 'wrong'"}, "",
+         "error 73 at " + std::to_string(31 + file.size()) + ": Input error\n", 1},
+        {{"-e", "import from ''", "-x", "1"}, " 1\n", "", 0},
+        {{"-d", decl, "-e", "save Shop to '/nonexistent/dir/a.kvx'"}, "",
+         "error 157 at 14: Error writing file: /nonexistent/dir/a.kvx\n", 1},
+    });
+    std::remove(file.c_str());
+}
+
+} // namespace
