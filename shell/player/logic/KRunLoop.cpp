@@ -1,0 +1,221 @@
+#include "shell/player/logic/KRunLoop.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "core/KAppFile.h"
+#include "core/KCmd.h"
+#include "core/KContext.h"
+#include "core/KErrorMsg.h"
+#include "core/KErrors.h"
+#include "core/KExceptions.h"
+#include "core/KExec.h"
+#include "core/KModule.h"
+#include "core/Utils_file.h"
+
+namespace kv {
+
+// ----------------------------------------------------------------- busy --
+
+void TBusyCounter::Set(bool on)
+{
+    const int old = level_;
+    // A leave without its enter is ignored, so that the level cannot go
+    // below 0 and lose the next section's transition.
+    if (!on && level_ == 0) return;
+    level_ += on ? 1 : -1;
+    const bool transition = (old == 0 && level_ == 1) || (old == 1 && level_ == 0);
+    if (transition && onChange_) onChange_(level_);
+}
+
+// ------------------------------------------------------------- settings --
+
+namespace {
+
+bool gWatchesMenuVisible = false;
+
+std::vector<std::function<void()>>& Resets()
+{
+    static std::vector<std::function<void()>> r;
+    return r;
+}
+
+} // namespace
+
+bool WatchesMenuVisible() { return gWatchesMenuVisible; }
+void SetWatchesMenuVisible(bool visible) { gWatchesMenuVisible = visible; }
+void AddRunSettingReset(std::function<void()> reset) { Resets().push_back(std::move(reset)); }
+
+void ResetRunSettings(bool watchesSwitch)
+{
+    Kv().ComplexNameGuard = false;
+    gWatchesMenuVisible = watchesSwitch;
+    for (const auto& r : Resets()) r();
+}
+
+// ---------------------------------------------------------- application --
+
+bool HasCommand(Modl* module, const std::string& name)
+{
+    if (!module) return false;
+    const TModlObj* o = module->FindByName(name);
+    return o && o->IsDefined() && dynamic_cast<const Cmd*>(o) != nullptr;
+}
+
+void LoadApplicationForRun(const std::string& path)
+{
+    try {
+        OpenApplication(path);
+    } catch (const EInOutError&) {
+        // A file that cannot be read or is damaged: its error window.
+        SetError(std::string(), 1, kErrApplicationFile);
+        Kv().Err.ErrorName = path;
+    }
+}
+
+void ClearProjectForRun() { ClearProject(); }
+
+namespace {
+TRunLoop* gBusyTarget = nullptr;
+} // namespace
+
+TRunLoop* CurrentRunLoop() { return gBusyTarget; }
+
+void BackSetBusy(bool on)
+{
+    if (gBusyTarget) gBusyTarget->SetBusy(on);
+}
+
+void RequestStop()
+{
+    TErrorState& e = Kv().Err;
+    e.ErrorPos = 1;
+    e.ErrorCode = kErrStop;
+}
+
+// ------------------------------------------------------------- run loop --
+
+TRunLoop::TRunLoop(TPlayerHost& host) : host_(host)
+{
+    busy_.SetHandler([this](int level) { OnBusyChange(level); });
+    gBusyTarget = this;
+    SetAppFileBusyHook(&BackSetBusy);
+}
+
+TRunLoop::~TRunLoop()
+{
+    if (gBusyTarget == this) {
+        gBusyTarget = nullptr;
+        SetAppFileBusyHook(nullptr);
+    }
+}
+
+void TRunLoop::OnBusyChange(int level)
+{
+    host_.LockCurrentUserForm(level != 0);
+    host_.EnableFileMenu(level == 0 && !host_.HasCurrentUserForm());
+    host_.SetBusyCursor(level != 0);
+}
+
+bool TRunLoop::ExecuteInModule(Modl* module, const std::string& text, bool busy)
+{
+    TModuleScope scope(module ? module : Kv().CurrentModule);
+    TBusyScope section(busy_, busy);
+    const bool ok = Execute ? Execute(text) : ExecuteText(text);
+    if (!ok) ShowError(Kv().Err.ErrorCode);
+    return ok;
+}
+
+namespace {
+
+// Makes folder (without its trailing separator) the current directory.
+void EnterFolder(std::string folder)
+{
+    if (folder.size() > 1 && IsPathSeparator(folder.back())) folder.pop_back();
+    if (folder.empty()) return;
+    if (chdir(OsFileName(folder).c_str()) != 0) throw EInOutError("Cannot enter the folder " + folder);
+}
+
+std::string CurrentDirectory()
+{
+    std::vector<char> buf(PATH_MAX + 1);
+    if (!getcwd(buf.data(), buf.size())) throw EInOutError("Cannot read the current folder");
+    std::string dir = ProgramFileName(buf.data());
+    if (dir.empty() || !IsPathSeparator(dir.back())) dir += '/';
+    return dir;
+}
+
+// Shows the main window when an exception leaves the scope, so that the
+// player never stays hidden after a failed run.
+class TShowOnUnwind {
+public:
+    explicit TShowOnUnwind(TPlayerHost& h) : h_(h), count_(std::uncaught_exceptions()) {}
+    ~TShowOnUnwind()
+    {
+        if (std::uncaught_exceptions() > count_) {
+            try { h_.ShowMainWindow(); } catch (...) {}
+        }
+    }
+
+private:
+    TPlayerHost& h_;
+    int count_;
+};
+
+} // namespace
+
+void TRunLoop::RunApplication(std::string path)
+{
+    TInterpreter& k = Kv();
+    while (!path.empty()) {
+        k.Err.ErrorPos = 0;
+        std::string folder, name, ext;
+        SplitPath(path, folder, name, ext);
+        EnterFolder(folder);
+        const std::string dir = CurrentDirectory();
+        if (!ApplicationFromWeb) {
+            k.ApplicationDir = dir;
+            k.CurrentFolder = dir;
+        }
+        path = dir + name + ext;
+
+        {
+            TShowOnUnwind guard(host_);
+            Load(path);
+        }
+        if (k.Err.ErrorPos > 0) {
+            ShowError(k.Err.ErrorCode);
+            host_.ShowMainWindow();
+            return;
+        }
+
+        ResetRunSettings(WatchesSwitch);
+        if (!HasStartCommand(MainModl(), "onProgramStart")) {
+            Platform().ShowMessage(kNoStartCommandText, "");
+            return;
+        }
+
+        {
+            TShowOnUnwind guard(host_);
+            host_.HideMainWindow();
+            ExecuteInModule(MainModl(), "onProgramStart", true);
+            host_.StopTimeOut();
+        }
+        path.clear();
+        if (k.Err.ErrorPos > 0 && k.Err.ErrorCode == kErrQuit) {
+            if (k.Err.ErrorPos == 3) {
+                exitRequested_ = true;
+                host_.CloseMainWindow();
+                return;
+            }
+            Clear();
+        }
+    }
+    Clear();
+    host_.ShowMainWindow();
+}
+
+} // namespace kv

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Starts the player under a virtual X server and saves a picture of its main
+# window: tools/screenshot.sh [OUTPUT.png] [PLAYER ARGUMENTS...]
+# With KIVREL_AUTO_DIALOGS=0 a window that the start opens (an error window)
+# is kept open and pictured instead.
+# The player is taken from build/bin (KIVREL_BIN overrides the folder).
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+bin=${KIVREL_BIN:-$here/build/bin}
+out=${1:-$here/build/kivrel-main-window.png}
+[ $# -gt 0 ] && shift
+case $out in /*) ;; *) out=$(pwd)/$out ;; esac
+rm -f "$out"
+KIVREL_SCREENSHOT=$out KIVREL_AUTO_DIALOGS=${KIVREL_AUTO_DIALOGS:-1} \
+    xvfb-run -a -s "-screen 0 1024x768x24" "$bin/Kivrel" "$@"
+if [ ! -s "$out" ]; then
+    echo "screenshot.sh: no picture was saved" >&2
+    exit 1
+fi
+echo "$out"
