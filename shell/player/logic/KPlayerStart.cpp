@@ -2,6 +2,10 @@
 
 #include "core/KContext.h"
 #include "core/KNewSynt.h"
+#include "library/KLibrary.h"
+#include "library/KNodes_StFnc.h"
+#include "numerics/KNodes_ComplexSpecial.h"
+#include "shell/player/logic/KRunLoop.h"
 #include "core/Utils_file.h"
 #include "core/Utils_str.h"
 #include "shell/texts/KLanguage.h"
@@ -110,6 +114,16 @@ std::string StartLanguage(const std::string& exeDir, int language)
     }
     k.UiLanguage = language;
     LoadLanguageStrings(language);
+    // The actions of the standard library and of the numerical mathematics
+    // join the vocabulary before the grammar is loaded; their run-time
+    // settings are reset before each application.
+    RegisterLibraryActions();
+    RegisterComplexSpecialActions();
+    static bool settingsRegistered = false;
+    if (!settingsRegistered) {
+        settingsRegistered = true;
+        AddRunSettingReset(&ResetNumericSettings);
+    }
     const bool grammar = InitGrammar(exeDir + "Kivrel.syn");
     if (!grammar || !FileExists(exeDir + SymbolFileName(language))) return UiText(TUiText::StartupFailure);
     return std::string();

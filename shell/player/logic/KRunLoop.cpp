@@ -52,6 +52,8 @@ void AddRunSettingReset(std::function<void()> reset) { Resets().push_back(std::m
 void ResetRunSettings(bool watchesSwitch)
 {
     Kv().ComplexNameGuard = false;
+    Kv().MaxRecursionDepth = 1000;
+    Kv().PumpMessages = false;
     gWatchesMenuVisible = watchesSwitch;
     for (const auto& r : Resets()) r();
 }
