@@ -27,6 +27,12 @@ long double TArithmNode::GetNumber()
     return r;
 }
 
+void TArithmNode::CheckBasicFault(long double a, long double b, long double r, int code)
+{
+    const bool fault = std::isnan(r) ? !std::isnan(a) && !std::isnan(b) : std::isfinite(a) && std::isfinite(b);
+    if (fault) RaiseError(Text(), position_, code);
+}
+
 long double TPowerNode::Apply(long double a, long double b) { return std::pow(a, b); }
 
 // ---- comparisons and membership
@@ -67,18 +73,23 @@ int CompareStrings(const std::string& a, const std::string& b)
 
 } // namespace
 
+// The string comparison stays out of line, so that comparing numbers sets
+// up no strings.
+[[gnu::noinline]] static bool CompareStringOperands(TNode* l, TNode* r, int op)
+{
+    std::string a, b;
+    l->GetString(a);
+    r->GetString(b);
+    return Compare(op, CompareStrings(a, b));
+}
+
 bool TCompNode::GetBoolean()
 {
-    const int op = Child(1)->Param().value;
-    if (param_.value == 1) {
-        long double a = Child(0)->GetNumber();
-        long double b = Child(2)->GetNumber();
-        return CompareNumbers(op, a, b);
-    }
-    std::string a, b;
-    Child(0)->GetString(a);
-    Child(2)->GetString(b);
-    return Compare(op, CompareStrings(a, b));
+    const int op = children_[1]->Param().value;
+    if (param_.value != 1) return CompareStringOperands(children_[0], children_[2], op);
+    const long double a = children_[0]->GetNumber();
+    const long double b = children_[2]->GetNumber();
+    return CompareNumbers(op, a, b);
 }
 
 bool TIntervalNode::GetBoolean()

@@ -28,6 +28,17 @@ protected:
     virtual long double Apply(long double a, long double b) = 0;
     virtual int FaultCode() const = 0;
     virtual bool UsesLibrary() const { return false; }
+    // The evaluation of + - * / without virtual calls for the operation.
+    template <class Op>
+    long double Basic(Op op, int code)
+    {
+        const long double a = children_[0]->GetNumber();
+        const long double b = children_[1]->GetNumber();
+        const long double r = op(a, b);
+        if (__builtin_expect(!__builtin_isfinite(r), 0)) CheckBasicFault(a, b, r, code);
+        return r;
+    }
+    void CheckBasicFault(long double a, long double b, long double r, int code);
 };
 
 class TPowerNode : public TArithmNode {
@@ -42,6 +53,7 @@ protected:
 class TMultNode : public TArithmNode {
 public:
     using TArithmNode::TArithmNode;
+    long double GetNumber() override { return Basic([](long double a, long double b) { return a * b; }, 89); }
 protected:
     long double Apply(long double a, long double b) override { return a * b; }
     int FaultCode() const override { return 89; }
@@ -50,6 +62,7 @@ protected:
 class TDivNode : public TArithmNode {
 public:
     using TArithmNode::TArithmNode;
+    long double GetNumber() override { return Basic([](long double a, long double b) { return a / b; }, 16); }
 protected:
     long double Apply(long double a, long double b) override { return a / b; }
     int FaultCode() const override { return 16; }
@@ -58,6 +71,7 @@ protected:
 class TPlusNode : public TArithmNode {
 public:
     using TArithmNode::TArithmNode;
+    long double GetNumber() override { return Basic([](long double a, long double b) { return a + b; }, 89); }
 protected:
     long double Apply(long double a, long double b) override { return a + b; }
     int FaultCode() const override { return 89; }
@@ -66,6 +80,7 @@ protected:
 class TMinusNode : public TArithmNode {
 public:
     using TArithmNode::TArithmNode;
+    long double GetNumber() override { return Basic([](long double a, long double b) { return a - b; }, 89); }
 protected:
     long double Apply(long double a, long double b) override { return a - b; }
     int FaultCode() const override { return 89; }
