@@ -60,18 +60,7 @@ void* TSLeftVar::GetRef()
 
 // ---- actions
 
-namespace {
-
-std::string NameOf(TNode* n)
-{
-    std::string s;
-    n->GetString(s);
-    return s;
-}
-
-// What an element child denotes, resolved now (so a deleted object fails
-// the parse with 25 or 8 here).
-TModlObj* Denoted(TNode* n)
+TModlObj* DenotedObject(TNode* n)
 {
     auto* e = dynamic_cast<TElementNode*>(n);
     if (!e || dynamic_cast<TModlNode*>(n)) return nullptr;
@@ -84,6 +73,11 @@ TModlObj* DefinedByName(Modl* m, const std::string& name)
     std::vector<TModlObj*> undefined;
     return m->FindAllByName(name, undefined);
 }
+
+namespace {
+
+std::string NameOf(TNode* n) { return n->StringValue(); }
+TModlObj* Denoted(TNode* n) { return DenotedObject(n); }
 
 } // namespace
 

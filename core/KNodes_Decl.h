@@ -100,6 +100,12 @@ TNode* FCTabAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* FCArrAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* FCMdlAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 
+// What an element node denotes, resolved now (so a deleted object fails the
+// parse with 25 or 8 here); nullptr for other nodes and for modules.
+TModlObj* DenotedObject(TNode* n);
+// The defined object of that name in m, or nullptr.
+TModlObj* DefinedByName(Modl* m, const std::string& name);
+
 // Error 6 (with the name) when the current module or the system module holds
 // a defined object of that name.
 void CheckNotDeclared(const std::string& name, const std::string& source, int pos);

@@ -118,26 +118,9 @@ namespace {
 
 constexpr int kErrDuplicate = 6;
 
-std::string NameOf(TNode* n)
-{
-    std::string s;
-    n->GetString(s);
-    return s;
-}
-
-TModlObj* Denoted(TNode* n)
-{
-    auto* e = dynamic_cast<TElementNode*>(n);
-    if (!e || dynamic_cast<TModlNode*>(n)) return nullptr;
-    return e->Object();
-}
-
-TModlObj* Defined(Modl* m, const std::string& name)
-{
-    if (!m) return nullptr;
-    std::vector<TModlObj*> undefined;
-    return m->FindAllByName(name, undefined);
-}
+std::string NameOf(TNode* n) { return n->StringValue(); }
+TModlObj* Denoted(TNode* n) { return DenotedObject(n); }
+TModlObj* Defined(Modl* m, const std::string& name) { return DefinedByName(m, name); }
 
 [[noreturn]] void Duplicate(const std::string& name, const std::string& source, int pos)
 {
