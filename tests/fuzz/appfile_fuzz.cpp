@@ -16,6 +16,10 @@
 #include <typeinfo>
 
 #include "core/KAppFile.h"
+#include "core/KCmd.h"
+#include "core/KNodes_Enum.h"
+#include "core/KNodes_Module.h"
+#include "core/KRecord.h"
 #include "core/KContext.h"
 #include "core/KErrors.h"
 #include "core/KMdObjs.h"
@@ -83,6 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool started = [] {
         Kv().SaltState = 1;
+        // The records of every class of the core: commands, export lists,
+        // records, enumerations and booleans.
+        RegisterCommandRecords();
+        RegisterModuleRecords();
+        RegisterRecordRecords();
+        RegisterEnumActions();
         return true;
     }();
     (void)started;
