@@ -443,7 +443,13 @@ TNode* FCExportAction(const TSource& t, int& pos, TNode** ch, int n, const TGram
 void RegisterModuleRecords()
 {
     RegisterObjectTag('e', []() -> TModlObj* { return new Exprt(nullptr); });
-    SetExportListHook([](Modl& m, TModlObj* list) { MarkExported(m, dynamic_cast<Exprt*>(list)); });
+    // A file's export list that names a missing object, or cannot be parsed,
+    // marks what it can; loading leaves the error state as it was.
+    SetExportListHook([](Modl& m, TModlObj* list) {
+        const TErrorState saved = Kv().Err;
+        MarkExported(m, dynamic_cast<Exprt*>(list));
+        Kv().Err = saved;
+    });
 }
 
 } // namespace kv
