@@ -24,6 +24,8 @@ void TInterpreter::Reset()
     ComplexNameGuard = false;
     MaxRecursionDepth = 1000;
     CommandBeingDeclared = nullptr;
+    SubprogBeingDeclared = nullptr; // subprograms
+    SubprogOuterModule = nullptr;
     CurrentRecord = nullptr;
     PumpMessages = false;
     InMessagePump = false;

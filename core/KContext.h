@@ -15,6 +15,7 @@ namespace kv {
 
 class TPlatform;
 class Cmd;
+class Subprog;
 class Rec;
 class TKivrList;
 class ProjectModule;
@@ -57,6 +58,12 @@ struct TInterpreter {
     int MaxRecursionDepth = 1000;
     // The command whose body is being parsed by a declaration (not owned).
     Cmd* CommandBeingDeclared = nullptr;
+    // ---- subprograms (core/KSubprog.h)
+    // The subprogram whose declaration is being parsed, and the module that
+    // was current before its local module became current (neither owned).
+    Subprog* SubprogBeingDeclared = nullptr;
+    Modl* SubprogOuterModule = nullptr;
+    // ---- end of subprograms
     // The record type whose fields are being declared (not owned).
     Rec* CurrentRecord = nullptr;
     // Statement lists let the GUI process waiting messages between statements

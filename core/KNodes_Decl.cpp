@@ -8,6 +8,7 @@
 #include "core/KMdObjs.h"
 #include "core/KNodes_Module.h"
 #include "core/KRecord.h"
+#include "core/KSubprog.h"
 
 namespace kv {
 
@@ -99,6 +100,12 @@ TNode* ElementAction(const TSource& text, int& pos, TNode** ch, int n, const TGr
         Modl* m = kv.CurrentModule;
         if (kv.CurrentRecord && m == kv.CurrentRecord->Fields()) m = kv.CurrentRecord->Owner();
         obj = DefinedByName(m, name);
+        // Inside a subprogram's local module, names that are not local are
+        // those of the module that declares the subprogram.
+        for (Subprog* sp = SubprogOfModule(m); !obj && sp; sp = SubprogOfModule(m)) {
+            m = sp->Owner();
+            obj = DefinedByName(m, name);
+        }
         // Names of the system module ("$": the built-in enumerations) are
         // visible everywhere.
         if (!obj) obj = DefinedByName(kv.SystemModule, name);
