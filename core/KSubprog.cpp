@@ -235,6 +235,14 @@ TNode* FFuncAction(const TSource& text, int& pos, TNode** ch, int n, const TGram
     if (!e || dynamic_cast<TModlNode*>(ch[0])) return nullptr;
     auto* s = dynamic_cast<Subprog*>(e->Object());
     if (!s) return nullptr;
+    // A subprogram loaded from a file knows its parameters once compiled.
+    if (!s->Body && !s->Compiling && !s->Text.empty()) {
+        try {
+            CompileSubprog(*s);
+        } catch (const EKivrelError&) {
+            throw EKivrelError("trans");
+        }
+    }
     const std::string& t = *text;
     const int len = static_cast<int>(t.size());
     const size_t count = s->Params.size();
