@@ -26,6 +26,8 @@ void TInterpreter::Reset()
     CommandBeingDeclared = nullptr;
     SubprogBeingDeclared = nullptr; // subprograms
     SubprogOuterModule = nullptr;
+    CurrentFrame = nullptr;
+    CurrentSubprog = nullptr;
     CurrentRecord = nullptr;
     PumpMessages = false;
     InMessagePump = false;

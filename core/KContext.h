@@ -16,6 +16,7 @@ namespace kv {
 class TPlatform;
 class Cmd;
 class Subprog;
+struct TFrame;
 class Rec;
 class TKivrList;
 class ProjectModule;
@@ -63,6 +64,10 @@ struct TInterpreter {
     // was current before its local module became current (neither owned).
     Subprog* SubprogBeingDeclared = nullptr;
     Modl* SubprogOuterModule = nullptr;
+    // The frame of the running procedure or function (nullptr outside them).
+    TFrame* CurrentFrame = nullptr;
+    // The procedure or function whose body is being parsed.
+    Subprog* CurrentSubprog = nullptr;
     // ---- end of subprograms
     // The record type whose fields are being declared (not owned).
     Rec* CurrentRecord = nullptr;

@@ -119,6 +119,7 @@ void DeclareText(const std::string& text)
             kv.SubprogBeingDeclared = nullptr;
             sp->Compiling = false;
             if (kv.SubprogOuterModule) kv.CurrentModule = kv.SubprogOuterModule;
+            if (kv.CurrentSubprog == sp) kv.CurrentSubprog = nullptr;
             kv.SubprogOuterModule = nullptr;
             if (!sp->Body) {
                 try {

@@ -149,6 +149,10 @@ const std::map<std::string, NodeFactory>& BuiltActions()
         {"FFunc", &FFuncAction},
         {"CheckRef", &CheckRefAction},
         {"CheckNoRef", &CheckNoRefAction},
+        {"SubpSignat", &SubpSignatAction},
+        {"SubpLocal", &SubpLocalAction},
+        {"FSubp", &FSubpAction},
+        {"ReturnCmd", &ReturnCmdAction},
         // end of subprograms
         // control flow
         {"IfCmd", &IfCmdAction},

@@ -138,12 +138,14 @@ TNode* FModuleAction(const TSource& text, int&, TNode** ch, int n, const TGramma
 
 TNode* RvariableAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
 {
+    if (TNode* local = LocalAccessNode(text, ch, n, p, false)) return local; // subprograms
     if (n != 1 || !dynamic_cast<Varr*>(Denoted(ch[0]))) return nullptr;
     return new TRLeftVar(text, ch[0]->Position(), ch, n, p);
 }
 
 TNode* SvariableAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
 {
+    if (TNode* local = LocalAccessNode(text, ch, n, p, true)) return local; // subprograms
     if (n != 1 || !dynamic_cast<Strn*>(Denoted(ch[0]))) return nullptr;
     return new TSLeftVar(text, ch[0]->Position(), ch, n, p);
 }

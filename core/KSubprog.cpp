@@ -100,6 +100,7 @@ void CompileSubprog(Subprog& s)
         {
             s.Compiling = false;
             if (kv.SubprogBeingDeclared == &s) kv.SubprogBeingDeclared = nullptr;
+            if (kv.CurrentSubprog == &s) kv.CurrentSubprog = nullptr;
         }
     } reset{s, kv};
     TSource src = MakeSource(text);
@@ -168,7 +169,12 @@ TNode* FuncSignatAction(const TSource& text, int& pos, TNode** ch, int n, const 
     delete s->Body;
     s->Body = nullptr;
     Modl* locals = s->Locals();
+    if (s->Kind != 3) locals->Clear();
     locals->DeactivateAll();
+    s->Kind = 3;
+    s->ResultKind = 1;
+    s->ParamKinds.clear();
+    s->SlotCount = 0;
     s->Params.clear();
     for (int i = 1; i < n; ++i) {
         const std::string pn = NameOf(ch[i]);
@@ -204,9 +210,12 @@ TNode* FCSubProgramAction(const TSource& text, int& pos, TNode** ch, int n, cons
     Subprog* s = head ? dynamic_cast<Subprog*>(head->DefinedObject()) : nullptr;
     if (!s) return nullptr;
     kv.CurrentModule = s->Owner();
+    if (kv.CurrentSubprog == s) kv.CurrentSubprog = nullptr;
     const int from = ch[0]->Position();
     std::string declaration = text->substr(from - 1, pos - from);
     CompactSourceText(declaration);
+    if (s->Kind == 1) declaration = "procedure " + declaration;
+    if (s->Kind == 2) declaration = "function " + declaration;
     if (kv.SubprogBeingDeclared == s) {
         s->Compiling = false;
         kv.SubprogBeingDeclared = nullptr;
@@ -243,6 +252,7 @@ TNode* FFuncAction(const TSource& text, int& pos, TNode** ch, int n, const TGram
             throw EKivrelError("trans");
         }
     }
+    if (s->Kind != 3) return nullptr;
     const std::string& t = *text;
     const int len = static_cast<int>(t.size());
     const size_t count = s->Params.size();
@@ -342,6 +352,392 @@ TNode* CheckNoRefAction(const TSource&, int&, TNode** ch, int n, const TGrammarP
 void RegisterSubprogRecords()
 {
     RegisterObjectTag('r', []() -> TModlObj* { return new Subprog(nullptr); });
+}
+
+} // namespace kv
+
+// ---- procedures and functions
+
+namespace kv {
+
+TModlObj* SubPrgVar::Clone(Modl* owner) const
+{
+    auto* v = new SubPrgVar(owner);
+    CloneBaseInto(*v);
+    v->Kind = Kind;
+    v->Slot = Slot;
+    return v;
+}
+
+namespace {
+
+TFrameSlot& SlotOf(const TNode& node, int slot)
+{
+    TFrame* f = Kv().CurrentFrame;
+    if (!f || slot < 0 || static_cast<size_t>(slot) >= f->slots.size())
+        RaiseError(node.Text(), node.Position(), 121); // no frame: not inside a call
+    return f->slots[static_cast<size_t>(slot)];
+}
+
+// The address that a by-reference slot stands for, found in the caller's frame.
+void* ReferencedCell(TFrameSlot& s)
+{
+    TInterpreter& kv = Kv();
+    TFrame* saved = kv.CurrentFrame;
+    kv.CurrentFrame = s.caller;
+    struct TBack {
+        TInterpreter& kv;
+        TFrame* f;
+        ~TBack() { kv.CurrentFrame = f; }
+    } back{kv, saved};
+    return s.arg->GetRef();
+}
+
+} // namespace
+
+TLocalNumNode::TLocalNumNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p,
+                             const SubPrgVar& v)
+    : TRLeftNode(text, pos, ch, n, p), slot_(v.Slot), byRef_(v.Kind == 0)
+{
+}
+
+void* TLocalNumNode::GetRef()
+{
+    TFrameSlot& s = SlotOf(*this, slot_);
+    return byRef_ ? ReferencedCell(s) : &s.num;
+}
+
+TLocalStrNode::TLocalStrNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p,
+                             const SubPrgVar& v)
+    : TSLeftNode(text, pos, ch, n, p), slot_(v.Slot), byRef_(v.Kind == 2)
+{
+}
+
+void* TLocalStrNode::GetRef()
+{
+    TFrameSlot& s = SlotOf(*this, slot_);
+    return byRef_ ? ReferencedCell(s) : &s.str;
+}
+
+TNode* LocalAccessNode(const TSource& text, TNode** ch, int n, const TGrammarParam& p, bool wantString)
+{
+    if (n != 1) return nullptr;
+    auto* e = dynamic_cast<TElementNode*>(ch[0]);
+    if (!e || dynamic_cast<TModlNode*>(ch[0])) return nullptr;
+    auto* v = dynamic_cast<SubPrgVar*>(e->DefinedObject());
+    if (!v) return nullptr;
+    // Only the locals of the subprogram being parsed are reachable.
+    if (v->Owner() != Kv().CurrentModule) return nullptr;
+    if (wantString) {
+        if (v->Kind != 2 && v->Kind != 3) return nullptr;
+        return new TLocalStrNode(text, ch[0]->Position(), ch, n, p, *v);
+    }
+    if (v->Kind != 0 && v->Kind != 1) return nullptr;
+    return new TLocalNumNode(text, ch[0]->Position(), ch, n, p, *v);
+}
+
+namespace {
+
+SubPrgVar* AddEntry(Subprog& s, const std::string& name, int kind, const std::string& text, int pos)
+{
+    Modl* locals = s.Locals();
+    std::vector<TModlObj*> undefined;
+    if (locals->FindAllByName(name, undefined) || (name == "result" && pos > 0)) {
+        Kv().Err.ErrorName = name;
+        RaiseError(text, pos, name == "result" ? 15 : 6);
+    }
+    auto* v = new SubPrgVar(locals);
+    v->SetName(name);
+    v->Kind = kind;
+    v->Slot = s.SlotCount++;
+    return v;
+}
+
+// A loaded subprogram knows its heading once compiled.
+void Prepare(Subprog& s)
+{
+    if (s.Body || s.Compiling || s.Text.empty()) return;
+    try {
+        CompileSubprog(s);
+    } catch (const EKivrelError&) {
+        throw EKivrelError("trans");
+    }
+}
+
+} // namespace
+
+// Children: the name, the parameters (a node with the parameter's name as
+// child and its kind + 1 as parameter), for a function a result node (no
+// child, result kind + 1). Parameter 1 procedure, 2 function.
+TNode* SubpSignatAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n < 1) return nullptr;
+    TInterpreter& kv = Kv();
+    if (kv.CurrentSubprog || SubprogOfModule(kv.CurrentModule)) return nullptr; // no nesting
+    const std::string name = NameOf(ch[0]);
+    const int from = ch[0]->Position();
+    int last = n;
+    int resultKind = 0;
+    if (p.value == 2) {
+        if (n < 2 || ch[n - 1]->Count() != 0) return nullptr;
+        resultKind = ch[n - 1]->Param().value - 1;
+        last = n - 1;
+    }
+    Subprog* s = SubprogForDeclaration(name, *text, from);
+    const bool compiling = s->Compiling;
+    s->Compiling = true;
+    if (!compiling) kv.SubprogBeingDeclared = s;
+    delete s->Body;
+    s->Body = nullptr;
+    s->Kind = p.value == 2 ? 2 : 1;
+    s->ResultKind = resultKind;
+    s->Params.clear();
+    s->ParamKinds.clear();
+    s->SlotCount = 0;
+    s->Locals()->Clear();
+    if (s->Kind == 2) AddEntry(*s, "result", resultKind, *text, 0);
+    for (int i = 1; i < last; ++i) {
+        if (ch[i]->Count() < 1) return nullptr;
+        const int kind = ch[i]->Param().value - 1;
+        AddEntry(*s, NameOf(ch[i]->Child(0)), kind, *text, ch[i]->Position());
+        s->ParamKinds.push_back(kind);
+    }
+    if (!compiling) kv.SubprogOuterModule = kv.CurrentModule;
+    kv.CurrentModule = s->Locals();
+    kv.CurrentSubprog = s;
+    for (int i = 0; i < n; ++i) {
+        delete ch[i];
+        ch[i] = nullptr;
+    }
+    (void)pos;
+    return new TElementNode(text, from, s);
+}
+
+namespace {
+
+class TLocalInitNode : public TCommandNode {
+public:
+    TLocalInitNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p, TNode* target)
+        : TCommandNode(text, pos, ch, n, p), target_(target)
+    {
+    }
+    ~TLocalInitNode() override { delete target_; }
+    void Execute() override
+    {
+        if (auto* t = dynamic_cast<TLocalNumNode*>(target_)) {
+            t->SetValue(Child(0)->GetNumber());
+        } else {
+            std::string v;
+            Child(0)->GetString(v);
+            static_cast<TLocalStrNode*>(target_)->SetValue(v);
+        }
+    }
+private:
+    TNode* target_;
+};
+
+} // namespace
+
+// local NAME = VALUE inside a procedure or function; parameter 1 number, 3 string.
+TNode* SubpLocalAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
+{
+    TInterpreter& kv = Kv();
+    Subprog* s = kv.CurrentSubprog;
+    if (n != 2 || !s || kv.CurrentModule != s->Locals()) return nullptr;
+    const std::string name = NameOf(ch[0]);
+    const int from = ch[0]->Position();
+    SubPrgVar* v = AddEntry(*s, name, p.value == 3 ? 3 : 1, *text, from);
+    TNode* target = p.value == 3 ? static_cast<TNode*>(new TLocalStrNode(text, from, nullptr, 0, {}, *v))
+                                 : static_cast<TNode*>(new TLocalNumNode(text, from, nullptr, 0, {}, *v));
+    delete ch[0];
+    ch[0] = nullptr;
+    TNode* value = ch[1];
+    return new TLocalInitNode(text, from, &value, 1, p, target);
+}
+
+namespace {
+
+class TReturnNode : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override
+    {
+        SetError(Text(), position_, kErrReturn);
+        throw EKivrelError();
+    }
+};
+
+// Runs a call of a procedure or function: binds the arguments into a new
+// frame, runs the body with it and leaves the result in the frame's slot 0.
+class TCallRunner {
+public:
+    TCallRunner(TNode& node, int& depth) : node_(node), depth_(depth) {}
+    std::unique_ptr<TFrame> Run()
+    {
+        TInterpreter& kv = Kv();
+        if (depth_ > kv.MaxRecursionDepth) {
+            kv.Err.RangeLow = kv.MaxRecursionDepth;
+            RaiseError(node_.Text(), node_.Position(), 102);
+        }
+        CheckNativeStack(node_.Text(), node_.Position());
+        auto* s = static_cast<Subprog*>(static_cast<TModlObj*>(node_.Child(0)->GetRef()));
+        if (!s->Body) {
+            CompileSubprog(*s);
+            if (kv.Err.ErrorPos > 0) throw EKivrelError();
+            if (!s->Body) return nullptr;
+        }
+        const size_t np = s->ParamKinds.size();
+        if (static_cast<size_t>(node_.Count() - 1) != np) RaiseError(node_.Text(), node_.Position(), 139);
+        auto frame = std::make_unique<TFrame>(s->SlotCount);
+        const int first = s->Kind == 2 ? 1 : 0;
+        ++s->ActiveCount;
+        struct TActive {
+            Subprog* s;
+            ~TActive() { --s->ActiveCount; }
+        } active{s};
+        for (size_t i = 0; i < np; ++i) {
+            TFrameSlot& slot = frame->slots[first + i];
+            TNode* a = node_.Child(static_cast<int>(i) + 1);
+            switch (s->ParamKinds[i]) {
+            case 1: slot.num = a->GetNumber(); break;
+            case 3: a->GetString(slot.str); break;
+            default:
+                slot.arg = a;
+                slot.caller = kv.CurrentFrame;
+                break;
+            }
+        }
+        TFrame* savedFrame = kv.CurrentFrame;
+        Modl* savedModule = kv.CurrentModule;
+        kv.CurrentFrame = frame.get();
+        kv.CurrentModule = s->Locals();
+        ++depth_;
+        struct TBack {
+            TInterpreter& kv;
+            TFrame* f;
+            Modl* m;
+            int& depth;
+            ~TBack()
+            {
+                kv.CurrentFrame = f;
+                kv.CurrentModule = m;
+                --depth;
+            }
+        } back{kv, savedFrame, savedModule, depth_};
+        try {
+            s->Body->Execute();
+        } catch (const EKivrelError&) {
+            if (kv.Err.ErrorPos > 0 && kv.Err.ErrorCode == kErrReturn) {
+                kv.Err.ErrorPos = 0;
+            } else {
+                throw;
+            }
+        }
+        return frame;
+    }
+private:
+    TNode& node_;
+    int& depth_;
+};
+
+class TProcCallNode : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override { TCallRunner(*this, depth_).Run(); }
+private:
+    int depth_ = 0;
+};
+
+class TFuncNumNode : public TNumericNode {
+public:
+    using TNumericNode::TNumericNode;
+    long double GetNumber() override
+    {
+        auto f = TCallRunner(*this, depth_).Run();
+        return f && !f->slots.empty() ? f->slots[0].num : 0.0L;
+    }
+private:
+    int depth_ = 0;
+};
+
+class TFuncStrNode : public TStringNode {
+public:
+    using TStringNode::TStringNode;
+    void GetString(std::string& out) override
+    {
+        auto f = TCallRunner(*this, depth_).Run();
+        out = f && !f->slots.empty() ? f->slots[0].str : std::string();
+    }
+private:
+    int depth_ = 0;
+};
+
+TMetaNode* ArgumentStart(int kind)
+{
+    switch (kind) {
+    case 0: return Kv().StartNode("Par1");
+    case 1: return Kv().StartNode("Par3");
+    case 2: return Kv().StartNode("Par2");
+    default: return Kv().StartNode("Par4");
+    }
+}
+
+} // namespace
+
+// The call of a procedure (parameter 1, a statement), a number function (2)
+// or a string function (3); the arguments are parsed here.
+TNode* FSubpAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1) return nullptr;
+    auto* e = dynamic_cast<TElementNode*>(ch[0]);
+    if (!e || dynamic_cast<TModlNode*>(ch[0])) return nullptr;
+    auto* s = dynamic_cast<Subprog*>(e->Object());
+    if (!s) return nullptr;
+    if (s->Text.rfind("procedure ", 0) != 0 && s->Text.rfind("function ", 0) != 0 && s->Kind == 3) return nullptr;
+    Prepare(*s);
+    const bool fits = (p.value == 1 && s->Kind == 1) || (p.value == 2 && s->Kind == 2 && s->ResultKind == 1) ||
+                      (p.value == 3 && s->Kind == 2 && s->ResultKind == 3);
+    if (!fits) return nullptr;
+    const std::string& t = *text;
+    const int len = static_cast<int>(t.size());
+    const size_t count = s->ParamKinds.size();
+    SkipBlanks(t, pos);
+    if (pos > len || t[pos - 1] != '(') ArgumentError(t, pos, 139);
+    ++pos;
+    SkipBlanks(t, pos);
+    std::vector<std::unique_ptr<TNode>> args;
+    for (size_t i = 0; i < count; ++i) {
+        const int kind = s->ParamKinds[i];
+        TNode* a = ParseText(text, pos, ArgumentStart(kind));
+        if (!a) AbortNestedParse(t);
+        args.emplace_back(a);
+        const bool ok = kind == 0 ? dynamic_cast<TRLeftNode*>(a) != nullptr
+                      : kind == 2 ? dynamic_cast<TSLeftNode*>(a) != nullptr
+                                  : true;
+        if (!ok) ArgumentError(t, pos, 124);
+        SkipBlanks(t, pos);
+        if (i + 1 < count) {
+            if (pos > len || t[pos - 1] != ',') ArgumentError(t, pos, 141);
+            ++pos;
+            SkipBlanks(t, pos);
+        }
+    }
+    if (pos > len || t[pos - 1] != ')') ArgumentError(t, pos, 140);
+    ++pos;
+    SkipBlanks(t, pos);
+    std::vector<TNode*> buf;
+    buf.push_back(ch[0]);
+    for (auto& a : args) buf.push_back(a.release());
+    const int from = ch[0]->Position();
+    const int cnt = static_cast<int>(buf.size());
+    if (p.value == 1) return new TProcCallNode(text, from, buf.data(), cnt, p);
+    if (p.value == 2) return new TFuncNumNode(text, from, buf.data(), cnt, p);
+    return new TFuncStrNode(text, from, buf.data(), cnt, p);
+}
+
+TNode* ReturnCmdAction(const TSource& text, int& pos, TNode**, int, const TGrammarParam& p)
+{
+    return new TReturnNode(text, pos - 1, nullptr, 0, p);
 }
 
 } // namespace kv
