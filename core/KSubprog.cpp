@@ -499,7 +499,7 @@ TNode* SubpSignatAction(const TSource& text, int& pos, TNode** ch, int n, const 
     for (int i = 1; i < last; ++i) {
         if (ch[i]->Count() < 1) return nullptr;
         const int kind = ch[i]->Param().value - 1;
-        AddEntry(*s, NameOf(ch[i]->Child(0)), kind, *text, ch[i]->Position());
+        AddEntry(*s, NameOf(ch[i]->Child(0)), kind, *text, ch[i]->Child(0)->Position());
         s->ParamKinds.push_back(kind);
     }
     if (!compiling) kv.SubprogOuterModule = kv.CurrentModule;
