@@ -73,10 +73,50 @@ void Subprog::Deactivate()
     TModlObj::Deactivate();
 }
 
+namespace {
+
+bool IsWordChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           static_cast<unsigned char>(c) >= 128;
+}
+
+// Replaces every whole-word occurrence of from by to outside string
+// literals, except after "." (fields) and "::" (other modules' names).
+std::string RenameWord(const std::string& text, const std::string& from, const std::string& to)
+{
+    std::string out;
+    bool inString = false;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '\'') {
+            inString = !inString;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (!inString && IsWordChar(c) && (i == 0 || !IsWordChar(text[i - 1]))) {
+            size_t j = i;
+            while (j < text.size() && IsWordChar(text[j])) ++j;
+            const bool qualified = i > 0 && (text[i - 1] == '.' || text[i - 1] == ':');
+            if (!qualified && text.compare(i, j - i, from) == 0 && j - i == from.size()) out += to;
+            else out.append(text, i, j - i);
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+// The name in the text changes too, and so do the recursive calls.
 void Subprog::SetName(const std::string& name)
 {
-    const std::string& old = Name();
-    if (!Text.empty()) Text.replace(0, std::min(old.size(), Text.size()), name);
+    const std::string old = Name();
+    if (!Text.empty() && !old.empty()) Text = RenameWord(Text, old, name);
     locals_->SetName(name);
     TModlObj::SetName(name);
 }

@@ -87,6 +87,18 @@ TEST(Procedures, Errors)
     });
 }
 
+TEST(Procedures, RenameKeepsRecursiveCalls)
+{
+    kvtest::TempDir dir;
+    const std::string out = dir / "renamed.kvx";
+    // The saved text is compiled again after loading: its recursive call
+    // must carry the new name.
+    Check({
+        {{"-d", kDecl, "-e", "rename fact to f2; save main to '" + out + "'", "-x", "f2(5)"}, " 120\n", "", 0},
+        {{"--open", out, "-x", "main::f2(4)"}, " 24\n", "", 0},
+    });
+}
+
 TEST(Procedures, PackThenOpen)
 {
     kvtest::TempDir dir;
