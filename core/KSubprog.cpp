@@ -459,6 +459,29 @@ void* TLocalStrNode::GetRef()
     return byRef_ ? ReferencedCell(s) : &s.str;
 }
 
+TLocalObjNode::TLocalObjNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p,
+                             const SubPrgVar& v)
+    : TNode(text, pos, ch, n, p), slot_(v.Slot)
+{
+}
+
+void* TLocalObjNode::GetRef()
+{
+    TFrameSlot& s = SlotOf(*this, slot_);
+    if (!s.arg) RaiseError(Text(), position_, 121);
+    return ReferencedCell(s);
+}
+
+TNode* LocalObjectNode(const TSource& text, TNode** ch, int n, int kind)
+{
+    if (n != 1) return nullptr;
+    auto* e = dynamic_cast<TElementNode*>(ch[0]);
+    if (!e || dynamic_cast<TModlNode*>(ch[0])) return nullptr;
+    auto* v = dynamic_cast<SubPrgVar*>(e->DefinedObject());
+    if (!v || v->Kind != kind || v->Owner() != Kv().CurrentModule) return nullptr;
+    return new TLocalObjNode(text, ch[0]->Position(), ch, n, {}, *v);
+}
+
 TNode* LocalAccessNode(const TSource& text, TNode** ch, int n, const TGrammarParam& p, bool wantString)
 {
     if (n != 1) return nullptr;
@@ -718,6 +741,9 @@ TMetaNode* ArgumentStart(int kind)
     case 0: return Kv().StartNode("Par1");
     case 1: return Kv().StartNode("Par3");
     case 2: return Kv().StartNode("Par2");
+    case 6: return Kv().StartNode("Par5");
+    case 8: return Kv().StartNode("Par6");
+    case 10: return Kv().StartNode("Par7");
     default: return Kv().StartNode("Par4");
     }
 }

@@ -106,6 +106,20 @@ private:
     bool byRef_;
 };
 
+// A number array (kind 6), string array (8) or table (10) parameter: its
+// GetRef gives the caller's object.
+class TLocalObjNode : public TNode {
+public:
+    TLocalObjNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p, const SubPrgVar& v);
+    void* GetRef() override;
+private:
+    int slot_;
+};
+
+// The node for a name that denotes an array or table parameter of that
+// kind; nullptr for anything else.
+TNode* LocalObjectNode(const TSource& text, TNode** ch, int n, int kind);
+
 // The access node for a name that denotes a local of kind number (wantString
 // false) or string; nullptr for anything else.
 TNode* LocalAccessNode(const TSource& text, TNode** ch, int n, const TGrammarParam& p, bool wantString);

@@ -87,6 +87,19 @@ TEST(Procedures, Errors)
     });
 }
 
+TEST(Procedures, ArrayAndTableParameters)
+{
+    const std::string arr = std::string(KV_TEST_DATA) + "/procedures_arrays.kv";
+    Check({
+        // Arrays and tables are passed by reference, also on to another call.
+        {{"-d", arr, "-e", "fill(v, 5)", "-x", "v[5]", "-x", "addUp(v, 5)", "-x", "sumVia(v, 3)"}, " 25\n 55\n 14\n", "", 0},
+        {{"-d", arr, "-e", "name(names, 2)", "-x", "names[2] + '|' + names[1] + '|'"}, "n||\n", "", 0},
+        {{"-d", arr, "-x", "tval(t, 0.5)"}, " 0\n", "", 0},
+        {{"-d", arr, "-e", "fill(names, 1)"}, "", "error 1 at 11: Invalid symbol; expected \"::\", \".\", number array\n", 1},
+        {{"-d", arr, "-e", "fill(v, 6)"}, "", "error 18 at 214: Parameter must be in [ 1 .. 5 ], but is equal to 6\n", 1},
+    });
+}
+
 TEST(Procedures, RenameKeepsRecursiveCalls)
 {
     kvtest::TempDir dir;
