@@ -48,18 +48,98 @@ TModlObj* Subprog::Clone(Modl* owner) const
     return s;
 }
 
+namespace {
+
+// The heading part of a stored text: up to the ")" that closes the
+// parameters, for a function with its ": Number" or ": String", for an
+// expression function with its "=".
+std::string HeadingText(const Subprog& s)
+{
+    std::string t = s.Text;
+    size_t from = 0;
+    if (s.Kind == 1) from = std::string("procedure ").size();
+    if (s.Kind == 2) from = std::string("function ").size();
+    size_t close = t.find(')', from);
+    if (close == std::string::npos) return t.substr(std::min(from, t.size()));
+    size_t end = close + 1;
+    if (s.Kind == 2) {
+        const size_t w = t.find_first_of("NS", end);
+        if (w != std::string::npos) end = w + 6; // "Number" or "String"
+    } else if (s.Kind == 3) {
+        const size_t eq = t.find('=', end);
+        if (eq != std::string::npos) end = eq + 1;
+    }
+    return t.substr(from, std::min(end, t.size()) - from);
+}
+
+// Skips the fields of a heading record (after its tag byte and name).
+void SkipHeadingFields(TLoadBuffer& b, int level)
+{
+    if (level > 64) throw EInOutError();
+    b.ReadString();             // text
+    b.ReadFlag();               // literal words
+    b.ReadByte();               // kind
+    b.ReadByte();               // result kind
+    const int32_t count = b.ReadInt();
+    if (count < 0) throw EInOutError();
+    for (int32_t i = 0; i < count; ++i) {
+        b.ReadString();         // name
+        const uint8_t kind = b.ReadByte();
+        if (kind >= 16 && kind <= 18) {
+            b.ReadByte();       // its tag
+            b.ReadString();     // its name
+            SkipHeadingFields(b, level + 1);
+        }
+    }
+}
+
+} // namespace
+
+// The 'r' record: name, text, the heading's 'y' record, the name of the
+// local module. The body is compiled from the text at the first use.
 void Subprog::SaveToFile(TStreamWriter& w) const
 {
     WriteByte(w, 'r');
     WriteString(w, Name());
     WriteString(w, Text);
+    WriteByte(w, 'y');
+    WriteString(w, Name());
+    const char* what = Kind == 1 ? "=procedure " : Kind == 2 ? "=function " : "=expression ";
+    WriteString(w, "type " + Name() + what + HeadingText(*this));
+    WriteByte(w, 0);
+    WriteByte(w, static_cast<uint8_t>(Kind));
+    WriteByte(w, static_cast<uint8_t>(Kind == 2 ? ResultKind : 1));
+    std::vector<std::pair<std::string, int>> params;
+    if (Kind == 3) {
+        for (const Varr* v : Params) params.emplace_back(v->Name(), 1);
+    } else {
+        const int first = Kind == 2 ? 1 : 0;
+        for (size_t i = 0; i < ParamKinds.size(); ++i) {
+            std::string pn;
+            for (int64_t j = 1; j <= locals_->Count(); ++j) {
+                auto* e = dynamic_cast<SubPrgVar*>(locals_->GetItem(j));
+                if (e && e->IsDefined() && e->Slot == first + static_cast<int>(i)) pn = e->Name();
+            }
+            params.emplace_back(pn, ParamKinds[i]);
+        }
+    }
+    WriteInt(w, static_cast<int32_t>(params.size()));
+    for (const auto& pk : params) {
+        WriteString(w, pk.first);
+        WriteByte(w, static_cast<uint8_t>(pk.second));
+    }
+    WriteString(w, locals_->Name());
 }
 
 void Subprog::LoadFromBuffer(TLoadBuffer& b)
 {
     TModlObj::LoadFromBuffer(b); // the name
     Text = b.ReadString();
-    locals_->SetName(Name());
+    b.ReadByte();     // the heading's tag
+    b.ReadString();   // its name
+    SkipHeadingFields(b, 0);
+    locals_->SetName(b.ReadString());
+    Kind = Text.rfind("procedure ", 0) == 0 ? 1 : Text.rfind("function ", 0) == 0 ? 2 : 3;
 }
 
 void Subprog::Deactivate()
