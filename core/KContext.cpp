@@ -24,6 +24,10 @@ void TInterpreter::Reset()
     ComplexNameGuard = false;
     MaxRecursionDepth = 1000;
     CommandBeingDeclared = nullptr;
+    SubprogBeingDeclared = nullptr; // subprograms
+    SubprogOuterModule = nullptr;
+    CurrentFrame = nullptr;
+    CurrentSubprog = nullptr;
     CurrentRecord = nullptr;
     PumpMessages = false;
     InMessagePump = false;

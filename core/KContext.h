@@ -15,6 +15,8 @@ namespace kv {
 
 class TPlatform;
 class Cmd;
+class Subprog;
+struct TFrame;
 class Rec;
 class TKivrList;
 class ProjectModule;
@@ -57,6 +59,16 @@ struct TInterpreter {
     int MaxRecursionDepth = 1000;
     // The command whose body is being parsed by a declaration (not owned).
     Cmd* CommandBeingDeclared = nullptr;
+    // ---- subprograms (core/KSubprog.h)
+    // The subprogram whose declaration is being parsed, and the module that
+    // was current before its local module became current (neither owned).
+    Subprog* SubprogBeingDeclared = nullptr;
+    Modl* SubprogOuterModule = nullptr;
+    // The frame of the running procedure or function (nullptr outside them).
+    TFrame* CurrentFrame = nullptr;
+    // The procedure or function whose body is being parsed.
+    Subprog* CurrentSubprog = nullptr;
+    // ---- end of subprograms
     // The record type whose fields are being declared (not owned).
     Rec* CurrentRecord = nullptr;
     // Statement lists let the GUI process waiting messages between statements

@@ -1,6 +1,7 @@
 #include "core/KExec.h"
 
 #include "core/KCmd.h"
+#include "core/KSubprog.h"
 #include "core/KContext.h"
 #include "core/KModule.h"
 
@@ -30,7 +31,11 @@ std::unique_ptr<TNode> ParseExpression(const std::string& text, const char* star
     TSource src = MakeSource(text);
     int pos = 1;
     std::unique_ptr<TNode> root(ParseSource(src, pos, Start(start)));
-    if (pos <= static_cast<int>(text.size())) SetError(text, pos, kErrLeftOver);
+    // An error that an action raised stays; only a plain parse failure
+    // becomes left-over text.
+    const TErrorState& e = Kv().Err;
+    const bool actionError = e.ErrorPos > 0 && e.ErrorCode != kErrSyntax && e.ErrorCode != kErrParseFailed;
+    if (!actionError && pos <= static_cast<int>(text.size())) SetError(text, pos, kErrLeftOver);
     return root;
 }
 
@@ -109,6 +114,20 @@ void DeclareText(const std::string& text)
             c->Compiling = false;
             if (!c->Body) c->Deactivate();
         }
+        // So is a subprogram; the declaring module becomes current again.
+        if (Subprog* sp = kv.SubprogBeingDeclared) {
+            kv.SubprogBeingDeclared = nullptr;
+            sp->Compiling = false;
+            if (kv.SubprogOuterModule) kv.CurrentModule = kv.SubprogOuterModule;
+            if (kv.CurrentSubprog == sp) kv.CurrentSubprog = nullptr;
+            kv.SubprogOuterModule = nullptr;
+            if (!sp->Body) {
+                try {
+                    sp->Deactivate();
+                } catch (const EKivrelError&) {
+                }
+            }
+        }
         return;
     }
     if (pos <= static_cast<int>(text.size())) SetError(text, pos, 49);
@@ -163,9 +182,7 @@ void AbortNestedParse(const std::string& text)
 
 bool InSubprogramModule()
 {
-    // Modules of subprograms come with the subprograms; until then no module
-    // belongs to one.
-    return false;
+    return SubprogOfModule(Kv().CurrentModule) != nullptr;
 }
 
 std::string PendingErrorDetail()

@@ -11,6 +11,7 @@
 #include "core/KGrammarNames.h"
 #include "core/KNodes.h"
 #include "core/KCmd.h"
+#include "core/KSubprog.h"
 #include "core/KNodes_Control.h"
 #include "core/KNodes_Enum.h"
 #include "core/KNodes_Decl.h"
@@ -142,6 +143,17 @@ const std::map<std::string, NodeFactory>& BuiltActions()
         // commands
         {"FCCmd", &FCCmdAction},
         {"FCmd", &FCmdAction},
+        // subprograms (KSubprog.cpp)
+        {"FuncSignat", &FuncSignatAction},
+        {"FCSubProgram", &FCSubProgramAction},
+        {"FFunc", &FFuncAction},
+        {"CheckRef", &CheckRefAction},
+        {"CheckNoRef", &CheckNoRefAction},
+        {"SubpSignat", &SubpSignatAction},
+        {"SubpLocal", &SubpLocalAction},
+        {"FSubp", &FSubpAction},
+        {"ReturnCmd", &ReturnCmdAction},
+        // end of subprograms
         // control flow
         {"IfCmd", &IfCmdAction},
         {"DoCmd", &DoCmdAction},
@@ -193,6 +205,7 @@ void RegisterGrammarNames()
     static_assert(kActionCount > 0);
     TInterpreter& kv = Kv();
     RegisterCommandRecords();
+    RegisterSubprogRecords(); // subprograms (KSubprog.cpp)
     RegisterModuleRecords();
     RegisterRecordRecords();
     kv.RegisterStartSymbols();

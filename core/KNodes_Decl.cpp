@@ -8,6 +8,7 @@
 #include "core/KMdObjs.h"
 #include "core/KNodes_Module.h"
 #include "core/KRecord.h"
+#include "core/KSubprog.h"
 
 namespace kv {
 
@@ -93,6 +94,12 @@ TNode* ElementAction(const TSource& text, int& pos, TNode** ch, int n, const TGr
         Modl* m = kv.CurrentModule;
         if (kv.CurrentRecord && m == kv.CurrentRecord->Fields()) m = kv.CurrentRecord->Owner();
         obj = DefinedByName(m, name);
+        // Inside a subprogram's local module, names that are not local are
+        // those of the module that declares the subprogram.
+        for (Subprog* sp = SubprogOfModule(m); !obj && sp; sp = SubprogOfModule(m)) {
+            m = sp->Owner();
+            obj = DefinedByName(m, name);
+        }
         // Names of the system module ("$": the built-in enumerations) are
         // visible everywhere.
         if (!obj) obj = DefinedByName(kv.SystemModule, name);
@@ -125,12 +132,14 @@ TNode* FModuleAction(const TSource& text, int&, TNode** ch, int n, const TGramma
 
 TNode* RvariableAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
 {
+    if (TNode* local = LocalAccessNode(text, ch, n, p, false)) return local; // subprograms
     if (n != 1 || !dynamic_cast<Varr*>(Denoted(ch[0]))) return nullptr;
     return new TRLeftVar(text, ch[0]->Position(), ch, n, p);
 }
 
 TNode* SvariableAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
 {
+    if (TNode* local = LocalAccessNode(text, ch, n, p, true)) return local; // subprograms
     if (n != 1 || !dynamic_cast<Strn*>(Denoted(ch[0]))) return nullptr;
     return new TSLeftVar(text, ch[0]->Position(), ch, n, p);
 }
@@ -152,12 +161,22 @@ TNode* FamilyFilter(TNode** ch, int n)
 
 } // namespace
 
-TNode* RarrayAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return ArrayOfKind(ch, n, kArrNumber); }
-TNode* SarrayAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return ArrayOfKind(ch, n, kArrString); }
+// Array and table parameters of a subprogram count as arrays and tables.
+TNode* RarrayAction(const TSource& t, int&, TNode** ch, int n, const TGrammarParam&)
+{
+    if (TNode* local = LocalObjectNode(t, ch, n, 6)) return local;
+    return ArrayOfKind(ch, n, kArrNumber);
+}
+TNode* SarrayAction(const TSource& t, int&, TNode** ch, int n, const TGrammarParam&)
+{
+    if (TNode* local = LocalObjectNode(t, ch, n, 8)) return local;
+    return ArrayOfKind(ch, n, kArrString);
+}
 TNode* CarrayAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return ArrayOfKind(ch, n, kArrComplex); }
 
-TNode* TableAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&)
+TNode* TableAction(const TSource& t, int&, TNode** ch, int n, const TGrammarParam&)
 {
+    if (TNode* local = LocalObjectNode(t, ch, n, 10)) return local;
     return n == 1 && dynamic_cast<Tabl*>(Denoted(ch[0])) ? ch[0] : nullptr;
 }
 

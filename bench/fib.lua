@@ -1,0 +1,5 @@
+-- Recursive Fibonacci: fib(25) = 75025 takes 242785 calls.
+local function fib(n)
+  if n < 2 then return n else return fib(n - 1) + fib(n - 2) end
+end
+print(fib(25))
