@@ -26,10 +26,6 @@ if command -v lua5.4 >/dev/null; then
 fi
 if command -v octave-cli >/dev/null; then
   printf 'octave  %s s\n' "$(median octave-cli --no-gui -q "$here/loop.m")"
-  # Octave's recursion is slow: fib(25) is timed once, not five times.
-  start=$(date +%s.%N)
-  octave-cli --no-gui -q "$here/fib.m" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  printf 'octave fib(25)  %s s (one run)\n' "$(echo "$end - $start" | bc)"
+  printf 'octave fib(25)  %s s\n' "$(median octave-cli --no-gui -q "$here/fib.m")"
   printf 'octave start-up alone  %s s\n' "$(median octave-cli --no-gui -q --eval 1)"
 fi
