@@ -2,33 +2,19 @@
 // sums, products and case through the real Kivrel.syn and kvrun.
 #include <gtest/gtest.h>
 
+#include "tests/support/KvrunCases.h"
 #include "tests/support/RunProgram.h"
 
 using kvtest::RunProgram;
 
 namespace {
 
-struct Case {
-    std::vector<std::string> args;
-    std::string out;
-    std::string err;
-    int status;
-};
+using kvtest::Case;
 
 // x = 0.5, k = 7, y = 0
 const std::string kVars = KV_TEST_DATA "/builtins_vars.kv";
 
-void Check(const std::vector<Case>& cases)
-{
-    for (const auto& c : cases) {
-        auto r = RunProgram(KV_KVRUN, c.args);
-        std::string what;
-        for (const auto& a : c.args) what += " " + a;
-        EXPECT_EQ(r.out, c.out) << what;
-        EXPECT_EQ(r.err, c.err) << what;
-        EXPECT_EQ(r.status, c.status) << what;
-    }
-}
+using kvtest::Check;
 
 TEST(KvrunBuiltins, ElementaryFunctionsAndBothSpellings)
 {

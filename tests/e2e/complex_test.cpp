@@ -1,33 +1,22 @@
 // Programs with complex numbers through the real Kivrel.syn and kvrun.
 #include <gtest/gtest.h>
 
+#include "tests/support/KvrunCases.h"
 #include "tests/support/RunProgram.h"
 
 using kvtest::RunProgram;
 
 namespace {
 
-struct Case {
-    std::vector<std::string> args;
-    std::string out;
-    std::string err;
-    int status;
-};
+using kvtest::Case;
 
 const std::string kDecl = std::string(KV_TEST_DATA) + "/complex.kv";
 
-void Check(const std::vector<Case>& cases)
+// Every run declares the data file first.
+void Check(std::vector<Case> cases)
 {
-    for (const auto& c : cases) {
-        std::vector<std::string> args = {"-d", kDecl};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        auto r = RunProgram(KV_KVRUN, args);
-        std::string what;
-        for (const auto& a : c.args) what += " " + a;
-        EXPECT_EQ(r.out, c.out) << what;
-        EXPECT_EQ(r.err, c.err) << what;
-        EXPECT_EQ(r.status, c.status) << what;
-    }
+    for (auto& c : cases) c.args.insert(c.args.begin(), {"-d", kDecl});
+    kvtest::Check(cases);
 }
 
 TEST(KvrunComplex, DeclaredValuesAndTheirTexts)

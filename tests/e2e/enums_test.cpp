@@ -1,34 +1,20 @@
 // Enumerations and booleans through the real Kivrel.syn and kvrun.
 #include <gtest/gtest.h>
 
+#include "tests/support/KvrunCases.h"
 #include "tests/support/RunProgram.h"
 
 using kvtest::RunProgram;
 
 namespace {
 
-struct Case {
-    std::vector<std::string> args;
-    std::string out;
-    std::string err;
-    int status;
-};
+using kvtest::Case;
 
 // Color and Paint with the items red, green, blue; Light with green, yellow;
 // c = red, d = blue, p = green (of Paint), e = c, b = true, f = false.
 const std::string kVars = KV_TEST_DATA "/enums_vars.kv";
 
-void Check(const std::vector<Case>& cases)
-{
-    for (const auto& c : cases) {
-        auto r = RunProgram(KV_KVRUN, c.args);
-        std::string what;
-        for (const auto& a : c.args) what += " " + a;
-        EXPECT_EQ(r.out, c.out) << what;
-        EXPECT_EQ(r.err, c.err) << what;
-        EXPECT_EQ(r.status, c.status) << what;
-    }
-}
+using kvtest::Check;
 
 TEST(KvrunEnums, ValuesAndBuiltIns)
 {

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "tests/support/KvrunCases.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -12,24 +13,8 @@ namespace {
 
 const std::string kDecl = std::string(KV_TEST_DATA) + "/functions.kv";
 
-struct Case {
-    std::vector<std::string> args;
-    std::string out;
-    std::string err;
-    int status;
-};
-
-void Check(const std::vector<Case>& cases)
-{
-    for (const auto& c : cases) {
-        auto r = RunProgram(KV_KVRUN, c.args);
-        std::string what;
-        for (const auto& a : c.args) what += " " + a;
-        EXPECT_EQ(r.out, c.out) << what;
-        EXPECT_EQ(r.err, c.err) << what;
-        EXPECT_EQ(r.status, c.status) << what;
-    }
-}
+using kvtest::Case;
+using kvtest::Check;
 
 TEST(ExprFunctions, Calls)
 {

@@ -1,30 +1,15 @@
 // Program text through the real Kivrel.syn and kvrun.
 #include <gtest/gtest.h>
 
+#include "tests/support/KvrunCases.h"
 #include "tests/support/RunProgram.h"
 
 using kvtest::RunProgram;
 
 namespace {
 
-struct Case {
-    std::vector<std::string> args;
-    std::string out;
-    std::string err;
-    int status;
-};
-
-void Check(const std::vector<Case>& cases)
-{
-    for (const auto& c : cases) {
-        auto r = RunProgram(KV_KVRUN, c.args);
-        std::string what;
-        for (const auto& a : c.args) what += " " + a;
-        EXPECT_EQ(r.out, c.out) << what;
-        EXPECT_EQ(r.err, c.err) << what;
-        EXPECT_EQ(r.status, c.status) << what;
-    }
-}
+using kvtest::Case;
+using kvtest::Check;
 
 TEST(Kvrun, ArithmeticAndPrecedence)
 {
