@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Times the loop of one million passes and the recursive fib(25) in Kivrel,
-# Lua 5.4 and GNU Octave (whichever are installed), five runs each, and
-# prints the median time.
+# Times the loop of one million passes, the recursive fib(25) and a loop of
+# one million function calls in Kivrel, Lua 5.4 and GNU Octave (whichever are
+# installed), five runs each, and prints the median time.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kvrun=${KVRUN:-$here/../build/bin/kvrun}
