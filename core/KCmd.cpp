@@ -2,6 +2,7 @@
 
 #include "core/KContext.h"
 #include "core/KExec.h"
+#include "core/KNodes_Decl.h"
 #include "core/KStackGuard.h"
 #include "core/Utils_str.h"
 
@@ -131,35 +132,9 @@ bool FindCommand(Modl* m, const std::string& name, Cmd*& out)
 
 namespace {
 
-// The command of that name for a declaration: a defined one only while it
-// is being compiled or declared, else an undefined one activated again, else
-// a new one. Error 6 for any other defined object of that name.
 Cmd* CommandForDeclaration(const std::string& name, const std::string& source, int pos)
 {
-    TInterpreter& kv = Kv();
-    Modl* m = kv.CurrentModule;
-    std::vector<TModlObj*> undefined;
-    TModlObj* defined = m->FindAllByName(name, undefined);
-    std::vector<TModlObj*> sysUndefined;
-    TModlObj* sys = kv.SystemModule ? kv.SystemModule->FindAllByName(name, sysUndefined) : nullptr;
-    if (defined || sys) {
-        auto* dc = dynamic_cast<Cmd*>(defined);
-        if (!dc || !dc->Compiling || sys) {
-            kv.Err.ErrorName = name;
-            RaiseError(source, pos, 6);
-        }
-        return dc;
-    }
-    Cmd* c = nullptr;
-    for (TModlObj* o : undefined)
-        if ((c = dynamic_cast<Cmd*>(o))) break;
-    if (c) {
-        c->Activate();
-    } else {
-        c = new Cmd(m);
-        c->SetName(name);
-    }
-    return c;
+    return ObjectForDeclaration<Cmd>(name, source, pos);
 }
 
 } // namespace

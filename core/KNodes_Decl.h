@@ -3,6 +3,7 @@
 // filters that accept an alternative by what a name denotes, the wrappers
 // that make number and string variables assignable, and the declarations
 // that act while they are parsed.
+#include "core/KContext.h"
 #include "core/KMdObjs.h"
 #include "core/KModule.h"
 #include "core/KNodes.h"
@@ -105,6 +106,35 @@ TNode* FCMdlAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TModlObj* DenotedObject(TNode* n);
 // The defined object of that name in m, or nullptr.
 TModlObj* DefinedByName(Modl* m, const std::string& name);
+
+// The object of class T (a command or subprogram: a class with a Compiling
+// flag) that a declaration of name in the current module fills: a defined
+// one only while its own text is being compiled, else the first undefined
+// one activated again, else a new one. Error 6 for any other defined object
+// of that name, here or in the system module.
+template <class T>
+T* ObjectForDeclaration(const std::string& name, const std::string& source, int pos)
+{
+    Modl* m = Kv().CurrentModule;
+    std::vector<TModlObj*> undefined;
+    TModlObj* defined = m->FindAllByName(name, undefined);
+    if (defined || DefinedByName(Kv().SystemModule, name)) {
+        auto* d = dynamic_cast<T*>(defined);
+        if (!d || !d->Compiling || DefinedByName(Kv().SystemModule, name)) {
+            Kv().Err.ErrorName = name;
+            RaiseError(source, pos, 6);
+        }
+        return d;
+    }
+    for (TModlObj* o : undefined)
+        if (auto* t = dynamic_cast<T*>(o)) {
+            t->Activate();
+            return t;
+        }
+    auto* t = new T(m);
+    t->SetName(name);
+    return t;
+}
 
 // Error 6 (with the name) when the current module or the system module holds
 // a defined object of that name.

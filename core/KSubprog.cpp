@@ -241,35 +241,9 @@ std::string NameOf(TNode* n)
     return s;
 }
 
-// The subprogram of that name for a declaration: a defined one only while
-// it is being compiled, else an undefined one activated again, else a new
-// one. Error 6 for any other defined object of that name.
 Subprog* SubprogForDeclaration(const std::string& name, const std::string& source, int pos)
 {
-    TInterpreter& kv = Kv();
-    Modl* m = kv.CurrentModule;
-    std::vector<TModlObj*> undefined;
-    TModlObj* defined = m->FindAllByName(name, undefined);
-    std::vector<TModlObj*> sysUndefined;
-    TModlObj* sys = kv.SystemModule ? kv.SystemModule->FindAllByName(name, sysUndefined) : nullptr;
-    if (defined || sys) {
-        auto* ds = dynamic_cast<Subprog*>(defined);
-        if (!ds || !ds->Compiling || sys) {
-            kv.Err.ErrorName = name;
-            RaiseError(source, pos, 6);
-        }
-        return ds;
-    }
-    Subprog* s = nullptr;
-    for (TModlObj* o : undefined)
-        if ((s = dynamic_cast<Subprog*>(o))) break;
-    if (s) {
-        s->Activate();
-    } else {
-        s = new Subprog(m);
-        s->SetName(name);
-    }
-    return s;
+    return ObjectForDeclaration<Subprog>(name, source, pos);
 }
 
 } // namespace
