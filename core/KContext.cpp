@@ -28,6 +28,7 @@ void TInterpreter::Reset()
     SubprogOuterModule = nullptr;
     CurrentFrame = nullptr;
     CurrentSubprog = nullptr;
+    SubprogSavedGuard = false;
     CurrentRecord = nullptr;
     PumpMessages = false;
     InMessagePump = false;

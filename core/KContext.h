@@ -68,6 +68,8 @@ struct TInterpreter {
     TFrame* CurrentFrame = nullptr;
     // The procedure or function whose body is being parsed.
     Subprog* CurrentSubprog = nullptr;
+    // The imaginary-unit guard as it was before the heading being parsed.
+    bool SubprogSavedGuard = false;
     // ---- end of subprograms
     // The record type whose fields are being declared (not owned).
     Rec* CurrentRecord = nullptr;

@@ -151,8 +151,27 @@ const std::map<std::string, NodeFactory>& BuiltActions()
         {"CheckNoRef", &CheckNoRefAction},
         {"SubpSignat", &SubpSignatAction},
         {"SubpLocal", &SubpLocalAction},
+        {"SubpLocalBool", &SubpLocalBoolAction},
+        {"SubpLocalArr", &SubpLocalArrAction},
+        {"SubpLocalTabl", &SubpLocalTablAction},
+        {"SubpLocalEnumVar", &SubpLocalEnumVarAction},
+        {"SubpLocalCompl", &SubpLocalComplAction},
+        {"ImportSubp", &ImportSubpAction},
         {"FSubp", &FSubpAction},
+        {"FSubpEnum", &FSubpEnumAction},
+        {"FSubpRec", &FSubpRecAction},
         {"ReturnCmd", &ReturnCmdAction},
+        {"FCProcType", &FCProcTypeAction},
+        {"ProceduralType", &ProceduralTypeAction},
+        {"Subroutine", [](const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return CalleeFilter(ch, n, 1, 1); }},
+        {"RFncSubroutine", [](const TSource&, int&, TNode** ch, int n, const TGrammarParam& p) {
+             return p.value == 3 ? CalleeFilter(ch, n, 3, 1) : CalleeFilter(ch, n, 2, 1);
+         }},
+        {"SFncSubroutine", [](const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return CalleeFilter(ch, n, 2, 3); }},
+        {"BlFncSubroutine", [](const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return CalleeFilter(ch, n, 2, 5); }},
+        {"CplFncSubroutine", [](const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return CalleeFilter(ch, n, 2, 13); }},
+        {"EnFncSubroutine", [](const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return CalleeFilter(ch, n, 2, 21); }},
+        {"RecFncSubroutine", [](const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return CalleeFilter(ch, n, 2, 30); }},
         // end of subprograms
         // control flow
         {"IfCmd", &IfCmdAction},

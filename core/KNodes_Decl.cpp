@@ -93,11 +93,19 @@ TNode* ElementAction(const TSource& text, int& pos, TNode** ch, int n, const TGr
         // of the module the record type belongs to.
         Modl* m = kv.CurrentModule;
         if (kv.CurrentRecord && m == kv.CurrentRecord->Fields()) m = kv.CurrentRecord->Owner();
-        obj = DefinedByName(m, name);
-        // Inside a subprogram's local module, names that are not local are
-        // those of the module that declares the subprogram.
-        for (Subprog* sp = SubprogOfModule(m); !obj && sp; sp = SubprogOfModule(m)) {
-            m = sp->Owner();
+        if (Subprog* sp = SubprogOfModule(m)) {
+            // Inside a subprogram: its parameters and locals, then what it
+            // imports, then the system module.
+            auto* entry = dynamic_cast<SubPrgVar*>(DefinedByName(m, name));
+            if (entry && entry->Kind != 15) {
+                TNode* node = SubprogEntryNode(text, ch[0]->Position(), *entry);
+                delete ch[0];
+                ch[0] = nullptr;
+                return node;
+            }
+            obj = FindImported(*sp, name, true);
+            if (!obj) obj = FindImported(*sp, name, false);
+        } else {
             obj = DefinedByName(m, name);
         }
         // Names of the system module ("$": the built-in enumerations) are
@@ -122,9 +130,16 @@ TNode* ElementAction(const TSource& text, int& pos, TNode** ch, int n, const TGr
 TNode* FModuleAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam&)
 {
     if (n != 1) return nullptr;
-    ProjectModule* pm = FindProjectModule(NameOf(ch[0]));
-    if (!pm || !pm->Module()) return nullptr;
-    auto* node = new TModlNode(text, ch[0]->Position(), pm->Module());
+    const std::string name = NameOf(ch[0]);
+    Modl* m = nullptr;
+    // Inside a subprogram, the modules it imports.
+    if (Subprog* sp = SubprogOfModule(Kv().CurrentModule)) {
+        m = FindImportedModule(*sp, name);
+    } else if (ProjectModule* pm = FindProjectModule(name)) {
+        m = pm->Module();
+    }
+    if (!m) return nullptr;
+    auto* node = new TModlNode(text, ch[0]->Position(), m);
     delete ch[0];
     ch[0] = nullptr;
     return node;
@@ -164,19 +179,16 @@ TNode* FamilyFilter(TNode** ch, int n)
 // Array and table parameters of a subprogram count as arrays and tables.
 TNode* RarrayAction(const TSource& t, int&, TNode** ch, int n, const TGrammarParam&)
 {
-    if (TNode* local = LocalObjectNode(t, ch, n, 6)) return local;
     return ArrayOfKind(ch, n, kArrNumber);
 }
 TNode* SarrayAction(const TSource& t, int&, TNode** ch, int n, const TGrammarParam&)
 {
-    if (TNode* local = LocalObjectNode(t, ch, n, 8)) return local;
     return ArrayOfKind(ch, n, kArrString);
 }
 TNode* CarrayAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return ArrayOfKind(ch, n, kArrComplex); }
 
 TNode* TableAction(const TSource& t, int&, TNode** ch, int n, const TGrammarParam&)
 {
-    if (TNode* local = LocalObjectNode(t, ch, n, 10)) return local;
     return n == 1 && dynamic_cast<Tabl*>(Denoted(ch[0])) ? ch[0] : nullptr;
 }
 

@@ -1,4 +1,5 @@
 #include "core/KNodes_Enum.h"
+#include "core/KSubprog.h"
 
 #include <cmath>
 #include <set>
@@ -602,7 +603,20 @@ TNode* EnumItemAction(const TSource& text, int& pos, TNode** ch, int n, const TG
         if (n != 1) return nullptr;
         name = NameOf(ch[0]);
         if (kv.SystemModule) o = kv.SystemModule->FindByName(name);
-        if (!o || typeid(*o) != typeid(EnumItm)) o = Defined(kv.CurrentModule, name);
+        if (!o || typeid(*o) != typeid(EnumItm)) {
+            if (Subprog* sp = SubprogOfModule(kv.CurrentModule)) {
+                // Inside a subprogram: an item of the declaring module, when
+                // one of its types is visible through the imports.
+                o = Defined(sp->Owner(), name);
+                auto* item = o && typeid(*o) == typeid(EnumItm) ? static_cast<EnumItm*>(o) : nullptr;
+                bool visible = false;
+                for (Enum* t : item ? item->Types() : std::vector<Enum*>())
+                    visible = visible || (t && FindImported(*sp, t->Name(), false) == t);
+                if (!visible) o = nullptr;
+            } else {
+                o = Defined(kv.CurrentModule, name);
+            }
+        }
     } else {
         if (n != 2) return nullptr;
         auto* m = dynamic_cast<TModlNode*>(ch[0]);

@@ -43,8 +43,8 @@ public:
     explicit ProcType(Modl* owner = nullptr);
     ~ProcType() override;
     // Only from a ProcType: copies text, words flag, kinds, count and the
-    // parameters; nested types are moved (the source loses them).
-    // ResultType is not copied.
+    // parameters; nested types are copied (the source keeps its own).
+    // ResultType is not copied: this type counts as not compiled.
     void Assign(const TModlObj& src) override;
     // The same, with the nested types cloned.
     TModlObj* Clone(Modl* owner) const override;
@@ -74,6 +74,16 @@ public:
     // False until the type was compiled after its creation or loading
     // (named types are compiled again from Text before their first use).
     bool Compiled = false;
+
+    // Nested records deeper than this are a damaged stream.
+    static constexpr int kMaxLoadDepth = 64;
+
+private:
+    // Copies the fields of src (nested types cloned, without owner).
+    void CopyFrom(const ProcType& src);
+    // The fields after the name; depth is the nesting level of this record
+    // (1 for the outermost).
+    void LoadFields(TLoadBuffer& b, int depth);
 };
 
 // Appends to t the parameters that the group nodes ch[first..last-1] of a

@@ -170,28 +170,6 @@ public:
     }
 };
 
-// An element that refers to a record variable, as a record value.
-class TRecLeftVrbl : public TElementNode {
-public:
-    TRecLeftVrbl(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p) : TElementNode(t, pos, ch, n, p) {}
-    void* GetRef() override { return Child(0)->GetRef(); }
-    void GetString(std::string& out) override { Child(0)->GetString(out); }
-    Rec* GetType() { return static_cast<RecVar*>(RecOf(this))->Type; }
-    // Every defined field of the target takes the value of the field at the
-    // same index of this variable.
-    void CopyInto(RecVar& target)
-    {
-        auto* src = static_cast<RecVar*>(RecOf(this));
-        if (src == &target) return;
-        Modl* from = src->Fields();
-        Modl* to = target.Fields();
-        for (int64_t i = 1; i <= to->Count() && i <= from->Count(); ++i) {
-            TModlObj* f = to->GetItem(i);
-            if (f && f->IsDefined()) f->Assign(*from->GetItem(i));
-        }
-    }
-};
-
 class TFEqRec : public TCommandNode {
 public:
     using TCommandNode::TCommandNode;
@@ -203,6 +181,22 @@ public:
 };
 
 } // namespace
+
+// ---- record values
+
+Rec* TRecLeftVrbl::GetType() { return static_cast<RecVar*>(RecOf(this))->Type; }
+
+void TRecLeftVrbl::CopyInto(RecVar& target)
+{
+    auto* src = static_cast<RecVar*>(RecOf(this));
+    if (src == &target) return;
+    Modl* from = src->Fields();
+    Modl* to = target.Fields();
+    for (int64_t i = 1; i <= to->Count() && i <= from->Count(); ++i) {
+        TModlObj* f = to->GetItem(i);
+        if (f && f->IsDefined()) f->Assign(*from->GetItem(i));
+    }
+}
 
 void* TRecElementNode::GetRef()
 {

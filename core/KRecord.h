@@ -49,6 +49,19 @@ private:
     int64_t index_;
 };
 
+// An element that refers to a record variable, as a record value.
+class TRecLeftVrbl : public TElementNode {
+public:
+    TRecLeftVrbl(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p) : TElementNode(t, pos, ch, n, p) {}
+    void* GetRef() override { return Child(0)->GetRef(); }
+    void GetString(std::string& out) override { Child(0)->GetString(out); }
+    // The record type of the value (without running anything).
+    virtual Rec* GetType();
+    // Every defined field of the target takes the value of the field at the
+    // same index of this value.
+    void CopyInto(RecVar& target);
+};
+
 TNode* RecordBeginAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* FCTypeRecAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* RecTypeAction(const TSource&, int&, TNode**, int, const TGrammarParam&);

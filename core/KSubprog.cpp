@@ -1,15 +1,204 @@
 #include "core/KSubprog.h"
 
+#include <map>
 #include <memory>
 
+#include "core/KCmd.h"
 #include "core/KContext.h"
+#include "core/KEnum.h"
 #include "core/KExec.h"
 #include "core/KMdObjs.h"
-#include "core/KNodes_Decl.h"
+#include "core/KNodes_Enum.h"
+#include "core/KNodes_Expr.h"
+#include "core/KRecord.h"
 #include "core/KStackGuard.h"
+#include "core/KStream.h"
 #include "core/Utils_str.h"
 
 namespace kv {
+
+namespace {
+
+std::map<int, TSlotKindHooks>& SlotKinds()
+{
+    static std::map<int, TSlotKindHooks> kinds;
+    return kinds;
+}
+
+const TSlotKindHooks* HooksOf(int kind)
+{
+    auto it = SlotKinds().find(kind);
+    return it == SlotKinds().end() ? nullptr : &it->second;
+}
+
+// Kinds whose slot holds an object of its own (by value or a local).
+bool InFrameObjectKind(int kind)
+{
+    return kind == 5 || kind == 7 || kind == 9 || kind == 11 || kind == 13 || kind == 21 || kind == 23 ||
+           kind == 30;
+}
+
+std::string NameOf(TNode* n)
+{
+    TVarDefinitionScope scope;
+    return n->StringValue();
+}
+
+// An error in an argument list or a declaration: it stays the error of the
+// whole parse.
+[[noreturn]] void ParseError(const std::string& text, int pos, int code)
+{
+    SetError(text, pos, code);
+    throw EKivrelError("trans");
+}
+
+// The display name of a type for messages: module::name, or the name alone
+// in the system module.
+std::string TypeDisplayName(const TModlObj* t)
+{
+    if (!t) return std::string();
+    Modl* m = t->Owner();
+    if (auto* e = dynamic_cast<const Enum*>(t)) m = e->Owner();
+    return !m || m == Kv().SystemModule ? t->Name() : m->Name() + "::" + t->Name();
+}
+
+} // namespace
+
+void RegisterSlotKind(int kind, TSlotKindHooks hooks) { SlotKinds()[kind] = std::move(hooks); }
+
+// ---- entries
+
+SubPrgVar::~SubPrgVar() { delete Proto; }
+
+TModlObj* SubPrgVar::Clone(Modl* owner) const
+{
+    auto* v = new SubPrgVar(owner);
+    CloneBaseInto(*v);
+    v->Kind = Kind;
+    v->Slot = Slot;
+    return v;
+}
+
+int SubPrgVar::ResolutionCheck(const TModlObj& found) const
+{
+    auto* f = dynamic_cast<const SubPrgVar*>(&found);
+    return f && f->Kind == Kind ? 0 : 25;
+}
+
+void SubPrgVar::SaveToFile(TStreamWriter& w) const
+{
+    WriteByte(w, 'p');
+    WriteString(w, Name());
+    WriteByte(w, static_cast<uint8_t>(Kind));
+}
+
+void SubPrgVar::LoadFromBuffer(TLoadBuffer& b)
+{
+    TModlObj::LoadFromBuffer(b);
+    Kind = b.ReadByte();
+}
+
+namespace {
+
+// The stand-in object of an entry of this kind (nullptr when its slot
+// holds none).
+TModlObj* NewProto(int kind, TModlObj* typeRef)
+{
+    TInterpreter& kv = Kv();
+    switch (kind) {
+    case 4:
+    case 5: {
+        auto* b = new BoolVrbl(nullptr);
+        b->type = kv.BooleanType;
+        b->item = kv.FalseItem;
+        return b;
+    }
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 22:
+    case 23: {
+        auto* a = new Arrr(nullptr);
+        const uint8_t ak = kind <= 7 ? kArrNumber : kind <= 9 ? kArrString : kArrComplex;
+        a->SetShape(ak, {}, {});
+        return a;
+    }
+    case 10:
+    case 11: return new Tabl(nullptr);
+    case 12:
+    case 13:
+        if (const TSlotKindHooks* h = HooksOf(13)) return h->newObject();
+        return nullptr;
+    case 19: return new Cmd(nullptr);
+    case 20:
+    case 21:
+    case 30:
+        if (auto* e = dynamic_cast<Enum*>(typeRef)) {
+            auto* v = new EnumVrbl(nullptr);
+            v->type = e;
+            v->item = e->Item(0);
+            return v;
+        }
+        if (auto* r = dynamic_cast<Rec*>(typeRef); r && typeid(*r) == typeid(Rec)) {
+            auto* v = new RecVar(nullptr);
+            v->Type = r;
+            v->Fields()->Assign(*r->Fields());
+            return v;
+        }
+        return nullptr;
+    default: return nullptr;
+    }
+}
+
+// Resets an in-frame object to its stand-in's value.
+void ResetObject(TModlObj& obj, const SubPrgVar& e)
+{
+    if (!e.Proto) return;
+    if (auto* r = dynamic_cast<RecVar*>(&obj)) {
+        r->Fields()->Clear();
+        r->Fields()->Assign(*static_cast<RecVar*>(e.Proto)->Fields());
+        return;
+    }
+    if (auto* a = dynamic_cast<Arrr*>(&obj)) {
+        a->Clear();
+        return;
+    }
+    if (e.Kind == 12 || e.Kind == 13) {
+        if (const TSlotKindHooks* h = HooksOf(13)) h->reset(obj);
+        return;
+    }
+    obj.Assign(*e.Proto);
+}
+
+} // namespace
+
+// ---- frames
+
+TFrame::TFrame(Subprog* s, int n) : owner(s), slots(static_cast<size_t>(n > 0 ? n : 0)) {}
+
+TFrame::~TFrame()
+{
+    for (TFrameSlot& s : slots) delete s.obj;
+}
+
+TFrame* AllocFrame(Subprog& s)
+{
+    auto f = std::make_unique<TFrame>(&s, s.SlotCount);
+    Modl* m = s.Locals();
+    for (int64_t i = m->NextDefined(0); i <= m->Count(); i = m->NextDefined(i)) {
+        auto* e = dynamic_cast<SubPrgVar*>(m->GetItem(i));
+        if (!e || e->Slot < 0 || static_cast<size_t>(e->Slot) >= f->slots.size()) continue;
+        if (InFrameObjectKind(e->Kind) && e->Proto) {
+            TModlObj* o = e->Proto->Clone(nullptr);
+            if (auto* a = dynamic_cast<Arrr*>(o)) a->Clear();
+            f->slots[static_cast<size_t>(e->Slot)].obj = o;
+        }
+    }
+    return f.release();
+}
+
+// ---- the subprogram object
 
 Subprog::Subprog(Modl* owner) : TModlObj(owner), locals_(new Modl(this))
 {
@@ -18,9 +207,13 @@ Subprog::Subprog(Modl* owner) : TModlObj(owner), locals_(new Modl(this))
 
 Subprog::~Subprog()
 {
+    delete SpareFrame;
+    SpareFrame = nullptr;
     delete Body;
     Body = nullptr;
-    Params.clear();
+    delete Heading;
+    Heading = nullptr;
+    ArgEntries.clear();
     locals_->SetOwner(nullptr);
     locals_->Discard();
     locals_->ReleaseRef();
@@ -35,7 +228,11 @@ void Subprog::Activate()
 void Subprog::Assign(const TModlObj& src)
 {
     if (typeid(src) != typeid(Subprog)) return;
-    Text = static_cast<const Subprog&>(src).Text;
+    const auto& s = static_cast<const Subprog&>(src);
+    Text = s.Text;
+    // A copy of the heading: the source stays callable.
+    delete Heading;
+    Heading = s.Heading ? static_cast<ProcType*>(s.Heading->Clone(nullptr)) : nullptr;
     TModlObj::Assign(src);
 }
 
@@ -44,89 +241,31 @@ TModlObj* Subprog::Clone(Modl* owner) const
     auto* s = new Subprog(owner);
     CloneBaseInto(*s);
     s->Text = Text;
+    s->Heading = Heading ? static_cast<ProcType*>(Heading->Clone(nullptr)) : nullptr;
     s->locals_->SetName(Name());
     return s;
 }
 
-namespace {
-
-// The heading part of a stored text: up to the ")" that closes the
-// parameters, for a function with its ": Number" or ": String", for an
-// expression function with its "=".
-std::string HeadingText(const Subprog& s)
+int Subprog::ResolutionCheck(const TModlObj& found) const
 {
-    std::string t = s.Text;
-    size_t from = 0;
-    if (s.Kind == 1) from = std::string("procedure ").size();
-    if (s.Kind == 2) from = std::string("function ").size();
-    size_t close = t.find(')', from);
-    if (close == std::string::npos) return t.substr(std::min(from, t.size()));
-    size_t end = close + 1;
-    if (s.Kind == 2) {
-        const size_t w = t.find_first_of("NS", end);
-        if (w != std::string::npos) end = w + 6; // "Number" or "String"
-    } else if (s.Kind == 3) {
-        const size_t eq = t.find('=', end);
-        if (eq != std::string::npos) end = eq + 1;
-    }
-    return t.substr(from, std::min(end, t.size()) - from);
+    if (typeid(found) != typeid(Subprog)) return 25;
+    const auto& f = static_cast<const Subprog&>(found);
+    if (!Heading || !f.Heading) return 0;
+    return CompareSignatures(Heading->Sig, f.Heading->Sig) == 0 && Heading->ResultKind == f.Heading->ResultKind ? 0
+                                                                                                              : 25;
 }
 
-// Skips the fields of a heading record (after its tag byte and name).
-void SkipHeadingFields(TLoadBuffer& b, int level)
-{
-    if (level > 64) throw EInOutError();
-    b.ReadString();             // text
-    b.ReadFlag();               // literal words
-    b.ReadByte();               // kind
-    b.ReadByte();               // result kind
-    const int32_t count = b.ReadInt();
-    if (count < 0) throw EInOutError();
-    for (int32_t i = 0; i < count; ++i) {
-        b.ReadString();         // name
-        const uint8_t kind = b.ReadByte();
-        if (kind >= 16 && kind <= 18) {
-            b.ReadByte();       // its tag
-            b.ReadString();     // its name
-            SkipHeadingFields(b, level + 1);
-        }
-    }
-}
-
-} // namespace
-
-// The 'r' record: name, text, the heading's 'y' record, the name of the
-// local module. The body is compiled from the text at the first use.
 void Subprog::SaveToFile(TStreamWriter& w) const
 {
     WriteByte(w, 'r');
     WriteString(w, Name());
     WriteString(w, Text);
-    WriteByte(w, 'y');
-    WriteString(w, Name());
-    const char* what = Kind == 1 ? "=procedure " : Kind == 2 ? "=function " : "=expression ";
-    WriteString(w, "type " + Name() + what + HeadingText(*this));
-    WriteByte(w, 0);
-    WriteByte(w, static_cast<uint8_t>(Kind));
-    WriteByte(w, static_cast<uint8_t>(Kind == 2 ? ResultKind : 1));
-    std::vector<std::pair<std::string, int>> params;
-    if (Kind == 3) {
-        for (const Varr* v : Params) params.emplace_back(v->Name(), 1);
+    if (Heading) {
+        Heading->SaveToFile(w);
     } else {
-        const int first = Kind == 2 ? 1 : 0;
-        for (size_t i = 0; i < ParamKinds.size(); ++i) {
-            std::string pn;
-            for (int64_t j = 1; j <= locals_->Count(); ++j) {
-                auto* e = dynamic_cast<SubPrgVar*>(locals_->GetItem(j));
-                if (e && e->IsDefined() && e->Slot == first + static_cast<int>(i)) pn = e->Name();
-            }
-            params.emplace_back(pn, ParamKinds[i]);
-        }
-    }
-    WriteInt(w, static_cast<int32_t>(params.size()));
-    for (const auto& pk : params) {
-        WriteString(w, pk.first);
-        WriteByte(w, static_cast<uint8_t>(pk.second));
+        ProcType empty;
+        empty.SetName(Name());
+        empty.SaveToFile(w);
     }
     WriteString(w, locals_->Name());
 }
@@ -135,11 +274,15 @@ void Subprog::LoadFromBuffer(TLoadBuffer& b)
 {
     TModlObj::LoadFromBuffer(b); // the name
     Text = b.ReadString();
-    b.ReadByte();     // the heading's tag
-    b.ReadString();   // its name
-    SkipHeadingFields(b, 0);
+    b.ReadByte(); // the heading's tag
+    auto heading = std::make_unique<ProcType>(nullptr);
+    heading->LoadFromBuffer(b);
+    delete Heading;
+    Heading = heading.release();
+    SlotCount = 0;
+    ParamEnd = 0;
     locals_->SetName(b.ReadString());
-    Kind = Text.rfind("procedure ", 0) == 0 ? 1 : Text.rfind("function ", 0) == 0 ? 2 : 3;
+    locals_->SetOwner(this);
 }
 
 void Subprog::Deactivate()
@@ -148,8 +291,14 @@ void Subprog::Deactivate()
         Kv().Err.ErrorName = Name();
         RaiseError(std::string(), 1, 104);
     }
+    delete SpareFrame;
+    SpareFrame = nullptr;
     delete Body;
     Body = nullptr;
+    ArgEntries.clear();
+    locals_->Clear();
+    ParamEnd = 0;
+    SlotCount = 0;
     TModlObj::Deactivate();
 }
 
@@ -166,20 +315,26 @@ bool IsWordChar(char c)
 std::string RenameWord(const std::string& text, const std::string& from, const std::string& to)
 {
     std::string out;
-    bool inString = false;
+    char quote = 0;
     for (size_t i = 0; i < text.size();) {
         const char c = text[i];
-        if (c == '\'') {
-            inString = !inString;
+        if (quote) {
+            if (c == quote) quote = 0;
             out += c;
             ++i;
             continue;
         }
-        if (!inString && IsWordChar(c) && (i == 0 || !IsWordChar(text[i - 1]))) {
+        if (c == '\'' || c == '"') {
+            quote = c;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (IsWordChar(c) && (i == 0 || !IsWordChar(text[i - 1]))) {
             size_t j = i;
             while (j < text.size() && IsWordChar(text[j])) ++j;
             const bool qualified = i > 0 && (text[i - 1] == '.' || text[i - 1] == ':');
-            if (!qualified && text.compare(i, j - i, from) == 0 && j - i == from.size()) out += to;
+            if (!qualified && j - i == from.size() && text.compare(i, j - i, from) == 0) out += to;
             else out.append(text, i, j - i);
             i = j;
             continue;
@@ -192,19 +347,18 @@ std::string RenameWord(const std::string& text, const std::string& from, const s
 
 } // namespace
 
-// The name in the text changes too, and so do the recursive calls.
 void Subprog::SetName(const std::string& name)
 {
     const std::string old = Name();
     if (!Text.empty() && !old.empty()) Text = RenameWord(Text, old, name);
+    if (Heading && !Heading->Text.empty() && !old.empty()) Heading->Text = RenameWord(Heading->Text, old, name);
     locals_->SetName(name);
     TModlObj::SetName(name);
 }
 
-Subprog* SubprogOfModule(const Modl* m)
-{
-    return m ? dynamic_cast<Subprog*>(m->Owner()) : nullptr;
-}
+Subprog* SubprogOfModule(const Modl* m) { return m ? dynamic_cast<Subprog*>(m->Owner()) : nullptr; }
+
+// ---- compilation
 
 void CompileSubprog(Subprog& s)
 {
@@ -213,16 +367,41 @@ void CompileSubprog(Subprog& s)
     TInterpreter& kv = Kv();
     TModuleScope scope(s.Owner());
     s.Compiling = true;
+    Subprog* savedSubprog = kv.CurrentSubprog;
+    TFrame* savedFrame = kv.CurrentFrame;
+    Subprog* savedDeclared = kv.SubprogBeingDeclared;
+    Modl* savedOuter = kv.SubprogOuterModule;
+    const bool savedGuard = kv.ComplexNameGuard;
+    kv.CurrentSubprog = nullptr;
+    kv.CurrentFrame = nullptr;
+    kv.SubprogBeingDeclared = nullptr;
     struct TReset {
         Subprog& s;
         TInterpreter& kv;
+        Subprog* sub;
+        TFrame* frame;
+        Subprog* declared;
+        Modl* outer;
+        bool guard;
         ~TReset()
         {
             s.Compiling = false;
-            if (kv.SubprogBeingDeclared == &s) kv.SubprogBeingDeclared = nullptr;
-            if (kv.CurrentSubprog == &s) kv.CurrentSubprog = nullptr;
+            // A declaration that stopped between heading and end.
+            if (kv.CurrentSubprog && kv.CurrentSubprog != sub) {
+                Subprog* half = kv.CurrentSubprog;
+                kv.CurrentSubprog = nullptr;
+                try {
+                    if (half->ActiveCount <= 0) half->Deactivate();
+                } catch (const EKivrelError&) {
+                }
+            }
+            kv.CurrentSubprog = sub;
+            kv.CurrentFrame = frame;
+            kv.SubprogBeingDeclared = declared;
+            kv.SubprogOuterModule = outer;
+            kv.ComplexNameGuard = guard;
         }
-    } reset{s, kv};
+    } reset{s, kv, savedSubprog, savedFrame, savedDeclared, savedOuter, savedGuard};
     TSource src = MakeSource(text);
     int pos = 1;
     std::unique_ptr<TNode> root(ParseSource(src, pos, kv.StartNode("KDeclare")));
@@ -233,69 +412,228 @@ void CompileSubprog(Subprog& s)
 
 namespace {
 
-std::string NameOf(TNode* n)
+// A subprogram of the current module that the declaration of name fills:
+// the one being compiled from its own text, an undefined one with an equal
+// heading, or a new one. Error 6 for any other defined object.
+Subprog* SubprogForHeading(const std::string& name, const ProcType& heading, bool expression,
+                           const std::string& source, int pos)
 {
-    std::string s;
-    TVarDefinitionScope scope;
-    n->GetString(s);
+    TInterpreter& kv = Kv();
+    Modl* m = kv.CurrentModule;
+    std::vector<TModlObj*> undefined;
+    TModlObj* defined = m->FindAllByName(name, undefined);
+    if (defined || DefinedByName(kv.SystemModule, name)) {
+        auto* d = dynamic_cast<Subprog*>(defined);
+        if (!d || !d->Compiling || DefinedByName(kv.SystemModule, name)) {
+            kv.Err.ErrorName = name;
+            RaiseError(source, pos, 6);
+        }
+        return d;
+    }
+    for (TModlObj* o : undefined) {
+        auto* s = dynamic_cast<Subprog*>(o);
+        if (!s || typeid(*s) != typeid(Subprog)) continue;
+        const bool fits = !s->Heading ||
+                          (expression ? s->Heading->Sig.Kind == 3 && CompareSignatures(heading.Sig, s->Heading->Sig) == 0
+                                      : s->Heading->ResultKind == heading.ResultKind &&
+                                            CompareSignatures(heading.Sig, s->Heading->Sig) == 0);
+        if (fits) {
+            s->Activate();
+            return s;
+        }
+    }
+    auto* s = new Subprog(m);
+    s->SetName(name);
+    s->Locals()->SetName(name);
     return s;
 }
 
-Subprog* SubprogForDeclaration(const std::string& name, const std::string& source, int pos)
+// Adds an entry to the private module of s; slot-holding kinds get the
+// next slot.
+SubPrgVar* AddEntry(Subprog& s, const std::string& name, int kind, TModlObj* typeRef)
 {
-    return ObjectForDeclaration<Subprog>(name, source, pos);
+    auto* v = new SubPrgVar(s.Locals());
+    v->SetName(name);
+    v->Kind = kind;
+    v->TypeRef = typeRef;
+    if (kind != 14 && kind != 15) v->Slot = s.SlotCount++;
+    v->Proto = NewProto(kind, typeRef);
+    if (v->Proto) v->Proto->SetName(name);
+    return v;
+}
+
+SubPrgVar* AddImport(Subprog& s, const std::string& name, TModlObj* target, Modl* module)
+{
+    SubPrgVar* v = AddEntry(s, name, 15, nullptr);
+    v->Target = target;
+    v->TargetModule = module;
+    return v;
+}
+
+// Rejects a local or import name: "result" (15), a system name, an
+// imported name or an entry (6).
+void CheckLocalName(Subprog& s, const std::string& name, const std::string& text, int pos)
+{
+    TInterpreter& kv = Kv();
+    if (name == "result") {
+        kv.Err.ErrorName = name;
+        RaiseError(text, pos, 15);
+    }
+    std::vector<TModlObj*> undefined;
+    if (DefinedByName(kv.SystemModule, name) || FindImported(s, name, true) ||
+        s.Locals()->FindAllByName(name, undefined)) {
+        kv.Err.ErrorName = name;
+        RaiseError(text, pos, 6);
+    }
+}
+
+// The heading's entries: the result, the parameters, the imports of the
+// type names it uses.
+void DeclareHeadingEntries(Subprog& s, const std::string& text, const std::vector<int>& positions)
+{
+    TInterpreter& kv = Kv();
+    ProcType& h = *s.Heading;
+    s.Locals()->Clear();
+    s.ArgEntries.clear();
+    s.SlotCount = 0;
+    s.ParamEnd = 0;
+    if (h.Sig.Kind == 2) {
+        AddEntry(s, "result", h.ResultKind, h.ResultType);
+        s.ParamEnd = s.Locals()->Count();
+    }
+    for (int i = 1; i <= h.Sig.Count; ++i) {
+        const SgnParameter& p = h.Param(i);
+        if (p.Kind == 14) continue;
+        std::vector<TModlObj*> undefined;
+        if (s.Locals()->FindAllByName(p.Name, undefined) || p.Name == "result") {
+            kv.Err.ErrorName = p.Name;
+            const int at = static_cast<size_t>(i - 1) < positions.size() ? positions[static_cast<size_t>(i - 1)] : 1;
+            RaiseError(text, at, p.Name == "result" ? 15 : 6);
+        }
+        s.ArgEntries.push_back(AddEntry(s, p.Name, p.Kind, p.TypeRef));
+        s.ParamEnd = s.Locals()->Count();
+    }
+    // The type names of the heading are visible in the body.
+    auto importType = [&](TModlObj* t) {
+        if (!t || t->Name().empty()) return;
+        std::vector<TModlObj*> undefined;
+        if (s.Locals()->FindAllByName(t->Name(), undefined)) return;
+        AddImport(s, t->Name(), t, nullptr);
+    };
+    if (h.Sig.Kind == 2 && (h.ResultKind == 21 || h.ResultKind == 30)) importType(h.ResultType);
+    for (int i = 1; i <= h.Sig.Count; ++i) {
+        const SgnParameter& p = h.Param(i);
+        if ((p.Kind == 20 || p.Kind == 21 || p.Kind == 30) && p.TypeRef) importType(p.TypeRef);
+    }
+}
+
+// Makes s the subprogram being declared: its private module becomes current.
+void EnterDeclaration(Subprog& s, bool body)
+{
+    TInterpreter& kv = Kv();
+    if (!s.Compiling || kv.SubprogBeingDeclared == nullptr) {
+        kv.SubprogBeingDeclared = &s;
+        kv.SubprogOuterModule = kv.CurrentModule;
+    }
+    s.Compiling = true;
+    kv.CurrentModule = s.Locals();
+    if (body) kv.CurrentSubprog = &s;
+}
+
+// The source text from position from to pos (1-based, pos exclusive).
+std::string SourceSpan(const TSource& text, int from, int pos)
+{
+    if (from < 1) from = 1;
+    const int len = static_cast<int>(text->size());
+    const int to = std::min(pos, len + 1);
+    return to > from ? text->substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from)) : std::string();
 }
 
 } // namespace
 
-// Children: the name, then the parameter names. Declares the subprogram
-// and its parameters and makes its local module current for the body.
-TNode* FuncSignatAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam&)
+// The heading of a procedure (parameter 1) or function (2). Children: the
+// name, the parameter groups and, for a function, the result node.
+TNode* SubpSignatAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n < 1) return nullptr;
     TInterpreter& kv = Kv();
+    if (kv.CurrentSubprog || SubprogOfModule(kv.CurrentModule)) return nullptr; // no nesting
     const std::string name = NameOf(ch[0]);
     const int from = ch[0]->Position();
-    Subprog* s = SubprogForDeclaration(name, *text, from);
-    const bool compiling = s->Compiling;
-    s->Compiling = true;
-    if (!compiling) kv.SubprogBeingDeclared = s;
+    auto heading = std::make_unique<ProcType>(nullptr);
+    heading->Sig.Kind = p.value == 1 ? 1 : 2;
+    heading->Text = "type " + name + (p.value == 1 ? "=procedure " : "=function ") + SourceSpan(text, from, pos);
+    const int last = p.value == 1 ? n : n - 1;
+    if (p.value != 1 && n < 2) return nullptr;
+    BuildSignature(*heading, ch, 1, last);
+    if (p.value != 1) SetResultFromNode(*heading, ch[n - 1]);
+    heading->Compiled = true;
+    std::vector<int> positions;
+    for (int i = 1; i < last; ++i) {
+        // The position of the parameter's name: the first leaf of its group.
+        TNode* leaf = ch[i];
+        while (leaf->Count() > 0 && leaf->Child(0)) leaf = leaf->Child(0);
+        positions.push_back(leaf->Position());
+    }
+    Subprog* s = SubprogForHeading(name, *heading, false, *text, from);
     delete s->Body;
     s->Body = nullptr;
-    Modl* locals = s->Locals();
-    if (s->Kind != 3) locals->Clear();
-    locals->DeactivateAll();
-    s->Kind = 3;
-    s->ResultKind = 1;
-    s->ParamKinds.clear();
-    s->SlotCount = 0;
-    s->Params.clear();
-    for (int i = 1; i < n; ++i) {
-        const std::string pn = NameOf(ch[i]);
-        std::vector<TModlObj*> undefined;
-        if (locals->FindAllByName(pn, undefined)) {
-            kv.Err.ErrorName = pn;
-            RaiseError(*text, ch[i]->Position(), 6);
-        }
-        auto* v = new Varr(nullptr);
-        v->SetName(pn);
-        auto* placed = static_cast<Varr*>(locals->Declare(v));
-        placed->Activate();
-        s->Params.push_back(placed);
-    }
-    if (!compiling) kv.SubprogOuterModule = kv.CurrentModule;
-    kv.CurrentModule = locals;
+    delete s->SpareFrame;
+    s->SpareFrame = nullptr;
+    delete s->Heading;
+    s->Heading = heading.release();
+    EnterDeclaration(*s, true);
+    DeclareHeadingEntries(*s, *text, positions);
+    kv.SubprogSavedGuard = kv.ComplexNameGuard;
+    kv.ComplexNameGuard = false;
     for (int i = 0; i < n; ++i) {
         delete ch[i];
         ch[i] = nullptr;
     }
-    (void)pos;
-    // The passive heading node refers to the subprogram.
     return new TElementNode(text, from, s);
 }
 
-// Children: the heading, then the body. Stores the text and the body and
-// makes the declaring module current again.
+// The heading of an expression function f(x, y)=: children the name, then
+// the parameter names.
+TNode* FuncSignatAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam&)
+{
+    if (n < 1) return nullptr;
+    TInterpreter& kv = Kv();
+    if (kv.CurrentSubprog || SubprogOfModule(kv.CurrentModule)) return nullptr;
+    const std::string name = NameOf(ch[0]);
+    const int from = ch[0]->Position();
+    auto heading = std::make_unique<ProcType>(nullptr);
+    heading->Sig.Kind = 3;
+    heading->ResultKind = 1;
+    heading->Text = "type " + name + "=expression " + SourceSpan(text, from, pos);
+    std::vector<int> positions;
+    for (int i = 1; i < n; ++i) {
+        TNode* pn = ch[i]->Count() > 0 ? ch[i]->Child(0) : ch[i];
+        heading->AddParam(NameOf(pn), 1);
+        positions.push_back(pn->Position());
+    }
+    heading->Compiled = true;
+    Subprog* s = SubprogForHeading(name, *heading, true, *text, from);
+    delete s->Body;
+    s->Body = nullptr;
+    delete s->SpareFrame;
+    s->SpareFrame = nullptr;
+    delete s->Heading;
+    s->Heading = heading.release();
+    EnterDeclaration(*s, false);
+    DeclareHeadingEntries(*s, *text, positions);
+    // An expression function sees its whole module and the project's modules.
+    AddImport(*s, "!", nullptr, nullptr);
+    AddImport(*s, "@", nullptr, nullptr);
+    for (int i = 0; i < n; ++i) {
+        delete ch[i];
+        ch[i] = nullptr;
+    }
+    return new TElementNode(text, from, s);
+}
+
+// The end of a declaration. Children: the heading, then the body. Stores
+// the text and the body and makes the declaring module current again.
 TNode* FCSubProgramAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n != 2) return nullptr;
@@ -303,129 +641,1031 @@ TNode* FCSubProgramAction(const TSource& text, int& pos, TNode** ch, int n, cons
     auto* head = dynamic_cast<TElementNode*>(ch[0]);
     Subprog* s = head ? dynamic_cast<Subprog*>(head->DefinedObject()) : nullptr;
     if (!s) return nullptr;
+    if (s->Kind() != 3) kv.ComplexNameGuard = kv.SubprogSavedGuard;
     kv.CurrentModule = s->Owner();
     if (kv.CurrentSubprog == s) kv.CurrentSubprog = nullptr;
     const int from = ch[0]->Position();
-    std::string declaration = text->substr(from - 1, pos - from);
+    std::string declaration = SourceSpan(text, from, pos);
     CompactSourceText(declaration);
-    if (s->Kind == 1) declaration = "procedure " + declaration;
-    if (s->Kind == 2) declaration = "function " + declaration;
+    if (s->Kind() == 1) declaration = "procedure " + declaration;
+    if (s->Kind() == 2) declaration = "function " + declaration;
     if (kv.SubprogBeingDeclared == s) {
-        s->Compiling = false;
         kv.SubprogBeingDeclared = nullptr;
         kv.SubprogOuterModule = nullptr;
     }
+    s->Compiling = false;
     TNode* body = ch[1];
     ch[1] = nullptr;
     s->Text = declaration;
     delete s->Body;
     s->Body = body;
+    delete s->SpareFrame;
+    s->SpareFrame = AllocFrame(*s);
     return new TNode(text, pos, ch, 1, p);
 }
 
-// An error in an argument list: it stays the error of the whole parse.
-[[noreturn]] void ArgumentError(const std::string& text, int pos, int code)
+// ---- imports
+
+TModlObj* FindImported(const Subprog& s, const std::string& name, bool skipEnclosing)
 {
-    SetError(text, pos, code);
-    throw EKivrelError("trans");
+    Modl* m = s.Locals();
+    for (int64_t i = m->NextDefined(s.ParamEnd); i <= m->Count(); i = m->NextDefined(i)) {
+        auto* e = dynamic_cast<SubPrgVar*>(m->GetItem(i));
+        if (!e || e->Kind != 15) break;
+        if (e->Name() == name) return e->Target && e->Target->IsDefined() ? e->Target : e->Target ? e->Target->Resolve(std::string(), 1) : nullptr;
+        if (!skipEnclosing && e->Name() == "!") return DefinedByName(s.Owner(), name);
+    }
+    return nullptr;
 }
 
-// The call f(a, b): the arguments are parsed here, one number per parameter.
-TNode* FFuncAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
+Modl* FindImportedModule(const Subprog& s, const std::string& name)
+{
+    Modl* m = s.Locals();
+    const std::string key = ":" + name;
+    for (int64_t i = m->NextDefined(s.ParamEnd); i <= m->Count(); i = m->NextDefined(i)) {
+        auto* e = dynamic_cast<SubPrgVar*>(m->GetItem(i));
+        if (!e || e->Kind != 15) break;
+        if (e->Name() == key) return e->TargetModule;
+        if (e->Name() == "@") {
+            ProjectModule* pm = FindProjectModule(name);
+            return pm ? pm->Module() : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// An import as a statement of the body: it acted while it was parsed.
+class TImportNode : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override {}
+};
+
+} // namespace
+
+// import NAME (1), import module NAME (2), import module * (3: the
+// project's modules), import * (4: the whole enclosing module).
+TNode* ImportSubpAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    TInterpreter& kv = Kv();
+    Subprog* s = kv.CurrentSubprog;
+    if (!s || kv.CurrentModule != s->Locals()) return nullptr;
+    const int at = n > 0 ? ch[0]->Position() : pos - 1;
+    switch (p.value) {
+    case 1: {
+        if (n != 1) return nullptr;
+        const std::string name = NameOf(ch[0]);
+        CheckLocalName(*s, name, *text, at);
+        TModlObj* target = DefinedByName(s->Owner(), name);
+        if (!target) {
+            kv.Err.ErrorName = name;
+            RaiseError(*text, at, 8);
+        }
+        AddImport(*s, name, target, nullptr);
+        break;
+    }
+    case 2: {
+        if (n != 1) return nullptr;
+        const std::string name = NameOf(ch[0]);
+        CheckLocalName(*s, ":" + name, *text, at);
+        ProjectModule* pm = FindProjectModule(name);
+        if (!pm || !pm->Module()) {
+            kv.Err.ErrorName = name;
+            RaiseError(*text, at, 8);
+        }
+        AddImport(*s, ":" + name, nullptr, pm->Module());
+        break;
+    }
+    case 3:
+    case 4: {
+        const std::string name = p.value == 3 ? "@" : "!";
+        std::vector<TModlObj*> undefined;
+        if (!s->Locals()->FindAllByName(name, undefined)) AddImport(*s, name, nullptr, nullptr);
+        break;
+    }
+    default: return nullptr;
+    }
+    return new TImportNode(text, pos, ch, n, p);
+}
+
+// ---- access to entries
+
+namespace {
+
+TFrame* FrameOf(const SubPrgVar& e)
+{
+    TFrame* f = Kv().CurrentFrame;
+    Subprog* s = SubprogOfModule(e.Owner());
+    return f && f->owner == s ? f : nullptr;
+}
+
+// Runs fn with the frame of a by-reference slot's caller current.
+template <class F>
+auto InCallerFrame(TFrameSlot& s, F&& fn)
+{
+    TInterpreter& kv = Kv();
+    TFrame* saved = kv.CurrentFrame;
+    kv.CurrentFrame = s.caller;
+    struct TBack {
+        TInterpreter& kv;
+        TFrame* f;
+        ~TBack() { kv.CurrentFrame = f; }
+    } back{kv, saved};
+    return fn();
+}
+
+void* ReferencedCell(const TNode& node, TFrameSlot& s)
+{
+    if (!s.arg) RaiseError(node.Text(), node.Position(), kErrNoAddress);
+    return InCallerFrame(s, [&] { return s.arg->GetRef(); });
+}
+
+} // namespace
+
+TSlotObjNode::TSlotObjNode(const TSource& text, int pos, SubPrgVar& entry) : TElementNode(text, pos), entry_(&entry) {}
+
+void* TSlotObjNode::GetRef()
+{
+    TInterpreter& kv = Kv();
+    if (TFrame* f = FrameOf(*entry_)) {
+        const int slot = entry_->Slot;
+        if (slot < 0 || static_cast<size_t>(slot) >= f->slots.size()) RaiseError(Text(), position_, kErrNoAddress);
+        TFrameSlot& s = f->slots[static_cast<size_t>(slot)];
+        if (IsByReferenceKind(entry_->Kind)) return ReferencedCell(*this, s);
+        if (!s.obj) RaiseError(Text(), position_, kErrNoAddress);
+        return s.obj;
+    }
+    // While a body is parsed, the stand-in.
+    if (kv.ParseDepth > 0 && entry_->Proto) return entry_->Proto;
+    RaiseError(Text(), position_, kErrNoAddress);
+}
+
+TNode* SubprogEntryNode(const TSource& text, int pos, SubPrgVar& entry)
+{
+    if (entry.Kind <= 3) return new TElementNode(text, pos, &entry);
+    return new TSlotObjNode(text, pos, entry);
+}
+
+TLocalNumNode::TLocalNumNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p,
+                             const SubPrgVar& v)
+    : TRLeftNode(text, pos, ch, n, p), slot_(v.Slot), byRef_(v.Kind == 0)
+{
+}
+
+namespace {
+
+TFrameSlot& CurrentSlot(const TNode& node, int slot)
+{
+    TFrame* f = Kv().CurrentFrame;
+    if (!f || slot < 0 || static_cast<size_t>(slot) >= f->slots.size()) RaiseError(node.Text(), node.Position(), kErrNoAddress);
+    return f->slots[static_cast<size_t>(slot)];
+}
+
+} // namespace
+
+void* TLocalNumNode::GetRef()
+{
+    TFrameSlot& s = CurrentSlot(*this, slot_);
+    return byRef_ ? ReferencedCell(*this, s) : &s.num;
+}
+
+TLocalStrNode::TLocalStrNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p,
+                             const SubPrgVar& v)
+    : TSLeftNode(text, pos, ch, n, p), slot_(v.Slot), byRef_(v.Kind == 2)
+{
+}
+
+void* TLocalStrNode::GetRef()
+{
+    TFrameSlot& s = CurrentSlot(*this, slot_);
+    return byRef_ ? ReferencedCell(*this, s) : &s.str;
+}
+
+TNode* LocalAccessNode(const TSource& text, TNode** ch, int n, const TGrammarParam& p, bool wantString)
 {
     if (n != 1) return nullptr;
     auto* e = dynamic_cast<TElementNode*>(ch[0]);
-    if (!e || dynamic_cast<TModlNode*>(ch[0])) return nullptr;
-    auto* s = dynamic_cast<Subprog*>(e->Object());
-    if (!s) return nullptr;
-    // A subprogram loaded from a file knows its parameters once compiled.
-    if (!s->Body && !s->Compiling && !s->Text.empty()) {
-        try {
-            CompileSubprog(*s);
-        } catch (const EKivrelError&) {
-            throw EKivrelError("trans");
+    if (!e || dynamic_cast<TModlNode*>(ch[0]) || dynamic_cast<TSlotObjNode*>(ch[0])) return nullptr;
+    auto* v = dynamic_cast<SubPrgVar*>(e->DefinedObject());
+    if (!v) return nullptr;
+    // Only the entries of the subprogram being parsed are reachable.
+    if (v->Owner() != Kv().CurrentModule) return nullptr;
+    if (wantString) {
+        if (v->Kind != 2 && v->Kind != 3) return nullptr;
+        return new TLocalStrNode(text, ch[0]->Position(), ch, n, p, *v);
+    }
+    if (v->Kind != 0 && v->Kind != 1) return nullptr;
+    return new TLocalNumNode(text, ch[0]->Position(), ch, n, p, *v);
+}
+
+// ---- locals
+
+namespace {
+
+// A local's entry, named by the first child.
+SubPrgVar* NewLocal(const TSource& text, TNode* nameNode, int kind, TModlObj* typeRef)
+{
+    TInterpreter& kv = Kv();
+    Subprog* s = kv.CurrentSubprog;
+    const std::string name = NameOf(nameNode);
+    CheckLocalName(*s, name, *text, nameNode->Position());
+    return AddEntry(*s, name, kind, typeRef);
+}
+
+bool InBody()
+{
+    TInterpreter& kv = Kv();
+    return kv.CurrentSubprog && kv.CurrentModule == kv.CurrentSubprog->Locals();
+}
+
+// Runs on each execution: sets the local's slot from its initial value.
+class TLocalInitNode : public TCommandNode {
+public:
+    TLocalInitNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p, SubPrgVar& e)
+        : TCommandNode(text, pos, ch, n, p), entry_(&e), slot_(e.Slot), kind_(e.Kind)
+    {
+    }
+    void Execute() override
+    {
+        TFrameSlot& s = CurrentSlot(*this, slot_);
+        switch (kind_) {
+        case 1: s.num = Child(0)->GetNumber(); break;
+        case 3: Child(0)->GetString(s.str); break;
+        case 5: static_cast<BoolVrbl*>(s.obj)->item = param_.value == 2 ? Kv().TrueItem : Kv().FalseItem; break;
+        case 7:
+        case 9:
+        case 23:
+        case 11:
+            ResetObject(*s.obj, *entry_);
+            if (Count() > 0) Child(0)->Execute(); // the initial shape
+            break;
+        case 13:
+            if (const TSlotKindHooks* h = HooksOf(13)) h->storeValue(*s.obj, *Child(0));
+            break;
+        case 21: {
+            auto* v = static_cast<EnumVrbl*>(s.obj);
+            if (Count() == 0) {
+                v->item = v->type ? v->type->Item(0) : nullptr;
+            } else if (auto* init = dynamic_cast<TEnumVarNode*>(Child(0))) {
+                v->item = init->GetInitialItem();
+            } else {
+                v->item = static_cast<TEVRightNode*>(Child(0))->GetItem();
+            }
+            break;
+        }
+        default: break;
         }
     }
-    if (s->Kind != 3) return nullptr;
+private:
+    SubPrgVar* entry_;
+    int slot_;
+    int kind_;
+};
+
+} // namespace
+
+// local NAME = VALUE; parameter 1 number, 3 string.
+TNode* SubpLocalAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2 || !InBody()) return nullptr;
+    SubPrgVar* v = NewLocal(text, ch[0], p.value == 3 ? 3 : 1, nullptr);
+    const int from = ch[0]->Position();
+    delete ch[0];
+    ch[0] = nullptr;
+    TNode* value = ch[1];
+    ch[1] = nullptr;
+    return new TLocalInitNode(text, from, &value, 1, p, *v);
+}
+
+// local NAME = true (parameter of the second child 2) or false.
+TNode* SubpLocalBoolAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam&)
+{
+    if (n < 1 || !InBody()) return nullptr;
+    SubPrgVar* v = NewLocal(text, ch[0], 5, nullptr);
+    TGrammarParam q;
+    q.value = n > 1 && ch[1]->Param().value == 2 ? 2 : 1;
+    return new TLocalInitNode(text, ch[0]->Position(), nullptr, 0, q, *v);
+}
+
+// local NAME = Array[...] of ...: parameter 1 numbers, 2 strings, 3 complex.
+TNode* SubpLocalArrAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2 || !InBody()) return nullptr;
+    const int kind = p.value == 2 ? 9 : p.value == 3 ? 23 : 7;
+    SubPrgVar* v = NewLocal(text, ch[0], kind, nullptr);
+    const int from = ch[0]->Position();
+    delete ch[0];
+    TNode* assign[2] = {new TSlotObjNode(text, from, *v), ch[1]};
+    ch[0] = ch[1] = nullptr;
+    TNode* eq = FEqaAction(text, pos, assign, 2, {});
+    if (!eq) {
+        delete assign[0];
+        delete assign[1];
+        return nullptr;
+    }
+    return new TLocalInitNode(text, from, &eq, 1, p, *v);
+}
+
+// local NAME = Table.
+TNode* SubpLocalTablAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n < 1 || !InBody()) return nullptr;
+    SubPrgVar* v = NewLocal(text, ch[0], 11, nullptr);
+    return new TLocalInitNode(text, ch[0]->Position(), nullptr, 0, p, *v);
+}
+
+// local NAME = TYPE, TYPE(item) or another enumeration value.
+TNode* SubpLocalEnumVarAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2 || !InBody()) return nullptr;
+    Enum* type = nullptr;
+    {
+        TVarDefinitionScope scope;
+        if (auto* init = dynamic_cast<TEnumVarNode*>(ch[1])) type = init->GetType();
+        else if (auto* l = dynamic_cast<TEVLeftNode*>(ch[1])) type = l->GetEnumType();
+        else return nullptr;
+    }
+    SubPrgVar* v = NewLocal(text, ch[0], 21, type);
+    const int from = ch[0]->Position();
+    delete ch[0];
+    ch[0] = nullptr;
+    TNode* value = ch[1];
+    ch[1] = nullptr;
+    return new TLocalInitNode(text, from, &value, 1, p, *v);
+}
+
+// local NAME = COMPLEX VALUE.
+TNode* SubpLocalComplAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2 || !InBody() || !HooksOf(13)) return nullptr;
+    SubPrgVar* v = NewLocal(text, ch[0], 13, nullptr);
+    const int from = ch[0]->Position();
+    delete ch[0];
+    ch[0] = nullptr;
+    TNode* value = ch[1];
+    ch[1] = nullptr;
+    return new TLocalInitNode(text, from, &value, 1, p, *v);
+}
+
+// ---- calls
+
+ProcType* SignatureOf(TNode* n)
+{
+    if (auto* sp = dynamic_cast<TSlotObjNode*>(n)) {
+        const SubPrgVar& e = sp->Entry();
+        auto* t = dynamic_cast<ProcType*>(e.TypeRef);
+        if ((e.Kind >= 16 && e.Kind <= 18) || (e.Kind == 20 && t)) {
+            if (t && !t->Compiled && t->Owner()) CompileProcType(*t);
+            return t;
+        }
+        return nullptr;
+    }
+    auto* el = dynamic_cast<TElementNode*>(n);
+    if (!el || dynamic_cast<TModlNode*>(n)) return nullptr;
+    auto* s = dynamic_cast<Subprog*>(static_cast<TModlObj*>(el->GetRef()));
+    return s ? s->Heading : nullptr;
+}
+
+namespace {
+
+// Compiles a subprogram loaded from a file before a call to it is built.
+void Prepare(Subprog& s)
+{
+    if (s.Body || s.Compiling || s.Text.empty()) return;
+    try {
+        CompileSubprog(s);
+    } catch (const EKivrelError&) {
+        throw EKivrelError("trans");
+    }
+}
+
+// The node that gives the object a by-reference argument stands for.
+TNode* ObjectNodeOf(TNode* a)
+{
+    if (dynamic_cast<TElementNode*>(a)) return a;
+    if (a->Count() > 0 && dynamic_cast<TElementNode*>(a->Child(0))) return a->Child(0);
+    return a;
+}
+
+void ResetResult(const SubPrgVar& e, TFrameSlot& s)
+{
+    switch (e.Kind) {
+    case 1: s.num = 0.0L; break;
+    case 3: s.str.clear(); break;
+    default:
+        if (s.obj) ResetObject(*s.obj, e);
+        break;
+    }
+}
+
+void StoreValue(const SubPrgVar& e, TNode& a, TFrameSlot& s, const TNode& call)
+{
+    TInterpreter& kv = Kv();
+    switch (e.Kind) {
+    case 1: s.num = a.GetNumber(); break;
+    case 3:
+        s.str.clear();
+        a.GetString(s.str);
+        break;
+    case 5: static_cast<BoolVrbl*>(s.obj)->item = a.GetBoolean() ? kv.TrueItem : kv.FalseItem; break;
+    case 13:
+        if (const TSlotKindHooks* h = HooksOf(13)) h->storeValue(*s.obj, a);
+        break;
+    case 21: {
+        auto* v = static_cast<EnumVrbl*>(s.obj);
+        EnumItm* item = static_cast<TEVRightNode&>(a).GetItem();
+        auto* type = dynamic_cast<Enum*>(e.TypeRef);
+        if (item && type && item->Owner() != type->Owner()) {
+            EnumItm* same = type->ItemByName(item->Name());
+            if (same) item = same;
+        }
+        v->type = type;
+        v->item = item;
+        break;
+    }
+    case 30: {
+        auto* target = static_cast<RecVar*>(s.obj);
+        auto& src = static_cast<TRecLeftVrbl&>(a);
+        src.CopyInto(*target);
+        break;
+    }
+    default: (void)call; break;
+    }
+}
+
+void BindArguments(Subprog& s, TFrame& f, TNode& call)
+{
+    TInterpreter& kv = Kv();
+    const ProcType& h = *s.Heading;
+    if (h.Sig.Kind == 2 && !f.slots.empty()) {
+        auto* result = dynamic_cast<SubPrgVar*>(s.Locals()->GetItem(1));
+        if (result) ResetResult(*result, f.slots[0]);
+    }
+    const int n = call.Count() - 1;
+    if (n != static_cast<int>(s.ArgEntries.size())) RaiseError(call.Text(), call.Position(), 139);
+    for (int i = 0; i < n; ++i) {
+        SubPrgVar& e = *s.ArgEntries[static_cast<size_t>(i)];
+        TFrameSlot& slot = f.slots[static_cast<size_t>(e.Slot)];
+        TNode* a = call.Child(i + 1);
+        if (IsByReferenceKind(e.Kind)) {
+            slot.arg = e.Kind <= 2 ? a : ObjectNodeOf(a);
+            slot.caller = kv.CurrentFrame;
+            continue;
+        }
+        ++s.ActiveCount;
+        struct TBack {
+            Subprog& s;
+            ~TBack() { --s.ActiveCount; }
+        } back{s};
+        StoreValue(e, *a, slot, call);
+    }
+}
+
+} // namespace
+
+void RunSubprogCall(TNode& node, int& depth, const std::function<void(TFrame&)>& deliver)
+{
+    TInterpreter& kv = Kv();
+    if (depth > kv.MaxRecursionDepth) {
+        kv.Err.RangeLow = kv.MaxRecursionDepth;
+        RaiseError(node.Text(), node.Position(), 102);
+    }
+    CheckNativeStack(node.Text(), node.Position());
+    auto* s = dynamic_cast<Subprog*>(static_cast<TModlObj*>(node.Child(0)->GetRef()));
+    if (!s) RaiseError(node.Text(), node.Position(), kErrNoAddress);
+    if (!s->Body) {
+        CompileSubprog(*s);
+        if (kv.Err.ErrorPos > 0) throw EKivrelError();
+        if (!s->Body || !s->Heading) RaiseError(node.Text(), node.Position(), kErrNoAddress);
+    }
+    TFrame* callerFrame = kv.CurrentFrame;
+    const bool spare = s->ActiveCount <= 0 && s->SpareFrame;
+    TFrame* frame = spare ? s->SpareFrame : AllocFrame(*s);
+    struct TRelease {
+        TInterpreter& kv;
+        Subprog* s;
+        TFrame* frame;
+        TFrame* caller;
+        bool spare;
+        ~TRelease()
+        {
+            if (spare && s->SpareFrame == frame && s->ActiveCount <= 0) {
+                // The spare frame keeps its slots, except for strings.
+                for (TFrameSlot& sl : frame->slots) {
+                    sl.str.clear();
+                    sl.arg = nullptr;
+                    sl.caller = nullptr;
+                }
+            } else if (!spare) {
+                delete frame;
+            }
+            kv.CurrentFrame = caller;
+        }
+    } release{kv, s, frame, callerFrame, spare};
+    BindArguments(*s, *frame, node);
+    Modl* savedModule = kv.CurrentModule;
+    kv.CurrentFrame = frame;
+    kv.CurrentModule = s->Locals();
+    ++depth;
+    ++s->ActiveCount;
+    struct TBack {
+        TInterpreter& kv;
+        Modl* m;
+        int& depth;
+        Subprog* s;
+        ~TBack()
+        {
+            kv.CurrentModule = m;
+            --depth;
+            --s->ActiveCount;
+        }
+    } back{kv, savedModule, depth, s};
+    try {
+        s->Body->Execute();
+    } catch (const EKivrelError&) {
+        if (kv.Err.ErrorPos > 0 && kv.Err.ErrorCode == kErrReturn) kv.Err.ErrorPos = 0;
+        else throw;
+    }
+    deliver(*frame);
+}
+
+namespace {
+
+class TReturnNode : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override
+    {
+        SetError(Text(), position_, kErrReturn);
+        throw EKivrelError();
+    }
+};
+
+class TProcCallNode : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override
+    {
+        RunSubprogCall(*this, depth_, [](TFrame&) {});
+    }
+private:
+    int depth_ = 0;
+};
+
+class TFuncNumNode : public TNumericNode {
+public:
+    using TNumericNode::TNumericNode;
+    long double GetNumber() override
+    {
+        long double r = 0.0L;
+        RunSubprogCall(*this, depth_, [&](TFrame& f) { r = f.slots.empty() ? 0.0L : f.slots[0].num; });
+        return r;
+    }
+private:
+    int depth_ = 0;
+};
+
+class TFuncStrNode : public TStringNode {
+public:
+    using TStringNode::TStringNode;
+    void GetString(std::string& out) override
+    {
+        std::string r;
+        RunSubprogCall(*this, depth_, [&](TFrame& f) {
+            if (!f.slots.empty()) r.swap(f.slots[0].str);
+        });
+        out.swap(r);
+    }
+private:
+    int depth_ = 0;
+};
+
+class TFuncBoolNode : public TBooleanNode {
+public:
+    using TBooleanNode::TBooleanNode;
+    bool GetBoolean() override
+    {
+        bool r = false;
+        RunSubprogCall(*this, depth_, [&](TFrame& f) {
+            auto* b = f.slots.empty() ? nullptr : dynamic_cast<BoolVrbl*>(f.slots[0].obj);
+            r = b && b->item == Kv().TrueItem;
+        });
+        return r;
+    }
+    void* GetRef() override
+    {
+        result_ = GetBoolean() ? Kv().TrueItem : Kv().FalseItem;
+        return &result_;
+    }
+private:
+    int depth_ = 0;
+    EnumItm* result_ = nullptr;
+};
+
+class TFuncEnumNode : public TEVRightNode {
+public:
+    using TEVRightNode::TEVRightNode;
+    EnumItm* GetItem() override
+    {
+        EnumItm* r = nullptr;
+        RunSubprogCall(*this, depth_, [&](TFrame& f) {
+            auto* v = f.slots.empty() ? nullptr : dynamic_cast<EnumVrbl*>(f.slots[0].obj);
+            r = v ? v->item : nullptr;
+        });
+        return r;
+    }
+    void GetEnumTypes(std::vector<Enum*>& out) override
+    {
+        ProcType* h = SignatureOf(Child(0));
+        out.assign(1, h ? dynamic_cast<Enum*>(h->ResultType) : nullptr);
+    }
+    void GetString(std::string& out) override
+    {
+        EnumItm* i = GetItem();
+        out = i ? i->Name() : std::string();
+    }
+private:
+    int depth_ = 0;
+};
+
+// A record function's call as a record value: each use runs the call and
+// keeps a copy of its result.
+class TFuncRecNode : public TRecLeftVrbl {
+public:
+    TFuncRecNode(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p) : TRecLeftVrbl(t, pos, ch, n, p) {}
+    ~TFuncRecNode() override { delete result_; }
+    void* GetRef() override
+    {
+        RunSubprogCall(*this, depth_, [&](TFrame& f) {
+            auto* v = f.slots.empty() ? nullptr : dynamic_cast<RecVar*>(f.slots[0].obj);
+            if (!v) return;
+            if (!result_) result_ = new RecVar(nullptr);
+            result_->Type = v->Type;
+            result_->Fields()->Clear();
+            result_->Fields()->Assign(*v->Fields());
+        });
+        if (!result_) RaiseError(Text(), position_, kErrNoAddress);
+        return result_;
+    }
+    void GetString(std::string& out) override { Child(0)->GetString(out); }
+    Rec* GetType() override
+    {
+        ProcType* h = SignatureOf(Child(0));
+        return h ? dynamic_cast<Rec*>(h->ResultType) : nullptr;
+    }
+private:
+    int depth_ = 0;
+    RecVar* result_ = nullptr;
+};
+
+// ---- argument lists
+
+TMetaNode* Start(const char* name) { return Kv().StartNode(name); }
+
+TNode* ParseWith(const TSource& text, int& pos, const char* start)
+{
+    TNode* a = ParseText(text, pos, Start(start));
+    if (!a) AbortNestedParse(*text);
+    return a;
+}
+
+// The literal words of a parameter, each exactly as written.
+void MatchLiteralWords(const std::string& t, int& pos, const std::string& words)
+{
+    const int len = static_cast<int>(t.size());
+    size_t w = 0;
+    while (w < words.size()) {
+        while (w < words.size() && static_cast<unsigned char>(words[w]) <= 32) ++w;
+        if (w >= words.size()) break;
+        size_t e = w;
+        while (e < words.size() && static_cast<unsigned char>(words[e]) > 32) ++e;
+        const std::string word = words.substr(w, e - w);
+        w = e;
+        SkipBlanks(t, pos);
+        bool ok = pos + static_cast<int>(word.size()) - 1 <= len && t.compare(static_cast<size_t>(pos - 1), word.size(), word) == 0;
+        if (ok && IsWordChar(word.back())) {
+            const int after = pos + static_cast<int>(word.size());
+            ok = after > len || !IsWordChar(t[static_cast<size_t>(after - 1)]);
+        }
+        if (!ok) throw std::runtime_error("Expected \"" + word + "\"");
+        pos += static_cast<int>(word.size());
+    }
+}
+
+const char* ProcArgumentStart(const ProcType& t)
+{
+    if (t.Sig.Kind == 1) return "Par13";
+    if (t.Sig.Kind == 3) return t.ResultKind == 1 ? "Par9" : nullptr;
+    switch (t.ResultKind) {
+    case 1: return "Par14";
+    case 3: return "Par15";
+    case 5: return "Par16";
+    case 21: return "Par19";
+    case 13: return "Par21";
+    case 30: return "Par31";
+    case 25: return "Par32";
+    case 27: return "Par33";
+    default: return nullptr;
+    }
+}
+
+TNode* ParseProcArgument(const TSource& text, int& pos, ProcType& expected)
+{
+    const char* start = ProcArgumentStart(expected);
+    if (!start) ParseError(*text, pos, 124);
+    std::unique_ptr<TNode> a(ParseWith(text, pos, start));
+    ProcType* got = SignatureOf(a.get());
+    if (!got || CompareSignatures(expected.Sig, got->Sig) != 0) ParseError(*text, pos, 124);
+    return a.release();
+}
+
+Rec* RecordTypeOf(TNode* a)
+{
+    auto* r = dynamic_cast<TRecLeftVrbl*>(a);
+    if (!r) return nullptr;
+    TVarDefinitionScope scope;
+    return r->GetType();
+}
+
+[[noreturn]] void TypeError(const std::string& text, int pos, int code, const TModlObj* type)
+{
+    Kv().Err.ErrorName = TypeDisplayName(type);
+    ParseError(text, pos, code);
+}
+
+bool SameItemObjects(const Enum* a, const Enum* b)
+{
+    if (!a || !b || a->ItemCount() != b->ItemCount()) return false;
+    for (int32_t i = 0; i < a->ItemCount(); ++i)
+        if (a->Item(i) != b->Item(i)) return false;
+    return true;
+}
+
+bool EnumTypesMatch(const Enum* a, const Enum* b)
+{
+    if (!a || !b || a->ItemCount() != b->ItemCount()) return false;
+    for (int32_t i = 0; i < a->ItemCount(); ++i)
+        if (a->Item(i)->Name() != b->Item(i)->Name()) return false;
+    return true;
+}
+
+TNode* ParseArgument(const TSource& text, int& pos, const SgnParameter& p)
+{
+    switch (p.Kind) {
+    case 0: return ParseWith(text, pos, "Par1");
+    case 1: return ParseWith(text, pos, "Par3");
+    case 2: return ParseWith(text, pos, "Par2");
+    case 3: return ParseWith(text, pos, "Par4");
+    case 4: return ParseWith(text, pos, "Par11");
+    case 5: return ParseWith(text, pos, "Par12");
+    case 6: return ParseWith(text, pos, "Par5");
+    case 8: return ParseWith(text, pos, "Par6");
+    case 10: return ParseWith(text, pos, "Par7");
+    case 12: return ParseWith(text, pos, "Par10");
+    case 13: return ParseWith(text, pos, "Par20");
+    case 16:
+    case 17:
+    case 18: return ParseProcArgument(text, pos, *static_cast<ProcType*>(p.TypeRef));
+    case 19: return ParseWith(text, pos, "Par8");
+    case 20: {
+        if (auto* t = dynamic_cast<ProcType*>(p.TypeRef)) {
+            if (!t->Compiled && t->Owner()) CompileProcType(*t);
+            return ParseProcArgument(text, pos, *t);
+        }
+        if (auto* r = dynamic_cast<Rec*>(p.TypeRef)) {
+            std::unique_ptr<TNode> a(ParseWith(text, pos, "Par29"));
+            if (RecordTypeOf(a.get()) != r) TypeError(*text, pos, 132, r);
+            return a.release();
+        }
+        if (auto* e = dynamic_cast<Enum*>(p.TypeRef)) {
+            std::unique_ptr<TNode> a(ParseWith(text, pos, "Par17"));
+            auto* l = dynamic_cast<TEVLeftNode*>(a.get());
+            Enum* got = nullptr;
+            if (l) {
+                TVarDefinitionScope scope;
+                got = l->GetEnumType();
+            }
+            if (!SameItemObjects(got, e)) TypeError(*text, pos, 145, e);
+            return a.release();
+        }
+        ParseError(*text, pos, 124);
+    }
+    case 21: {
+        std::unique_ptr<TNode> a(ParseWith(text, pos, "Par18"));
+        auto* r = dynamic_cast<TEVRightNode*>(a.get());
+        auto* t = dynamic_cast<Enum*>(p.TypeRef);
+        bool ok = false;
+        if (r) {
+            std::vector<Enum*> types;
+            TVarDefinitionScope scope;
+            r->GetEnumTypes(types);
+            for (Enum* e : types) ok = ok || EnumTypesMatch(e, t);
+        }
+        if (!ok) TypeError(*text, pos, 145, t);
+        return a.release();
+    }
+    case 22: return ParseWith(text, pos, "Par22");
+    case 30: {
+        std::unique_ptr<TNode> a(ParseWith(text, pos, "Par30"));
+        if (RecordTypeOf(a.get()) != p.TypeRef) TypeError(*text, pos, 132, p.TypeRef);
+        return a.release();
+    }
+    default: ParseError(*text, pos, 124);
+    }
+}
+
+// "(" arguments ")" after the callee; the argument nodes follow ref in out.
+void ParseArguments(const TSource& text, int& pos, TNode* ref, std::vector<std::unique_ptr<TNode>>& out,
+                    const ProcType& h)
+{
     const std::string& t = *text;
     const int len = static_cast<int>(t.size());
-    const size_t count = s->Params.size();
     SkipBlanks(t, pos);
-    if (pos > len || t[pos - 1] != '(') ArgumentError(t, pos, 139);
+    if (pos > len || t[static_cast<size_t>(pos - 1)] != '(') ParseError(t, pos, 139);
     ++pos;
     SkipBlanks(t, pos);
-    std::vector<std::unique_ptr<TNode>> args;
-    TMetaNode* start = Kv().StartNode("Par3");
-    for (size_t i = 0; i < count; ++i) {
-        TNode* a = ParseText(text, pos, start);
-        if (!a) AbortNestedParse(t);
-        args.emplace_back(a);
+    (void)ref;
+    for (int i = 1; i <= h.Sig.Count; ++i) {
+        const SgnParameter& p = h.Param(i);
+        if (p.Kind == 14) {
+            MatchLiteralWords(t, pos, p.Name);
+            SkipBlanks(t, pos);
+            continue;
+        }
+        out.emplace_back(ParseArgument(text, pos, p));
         SkipBlanks(t, pos);
-        if (i + 1 < count) {
-            if (pos > len || t[pos - 1] != ',') ArgumentError(t, pos, 141);
+        if (!h.HasWords && i < h.Sig.Count) {
+            if (pos > len || t[static_cast<size_t>(pos - 1)] != ',') ParseError(t, pos, 141);
             ++pos;
             SkipBlanks(t, pos);
         }
     }
-    if (pos > len || t[pos - 1] != ')') ArgumentError(t, pos, 140);
+    if (pos > len || t[static_cast<size_t>(pos - 1)] != ')') ParseError(t, pos, 140);
     ++pos;
     SkipBlanks(t, pos);
+}
+
+// The callee of a call action: an element of a subprogram (compiled first
+// when it was loaded) or a procedural parameter.
+bool IsCallee(TNode* c)
+{
+    if (dynamic_cast<TSlotObjNode*>(c)) return SignatureOf(c) != nullptr;
+    auto* e = dynamic_cast<TElementNode*>(c);
+    if (!e || dynamic_cast<TModlNode*>(c)) return false;
+    return dynamic_cast<Subprog*>(e->Object()) != nullptr;
+}
+
+template <class TCall>
+TNode* BuildCall(const TSource& text, int& pos, TNode** ch, const TGrammarParam& p, const ProcType& h)
+{
+    std::vector<std::unique_ptr<TNode>> args;
+    ParseArguments(text, pos, ch[0], args, h);
     std::vector<TNode*> buf;
     buf.push_back(ch[0]);
     for (auto& a : args) buf.push_back(a.release());
-    return new TFuncNode(text, ch[0]->Position(), buf.data(), static_cast<int>(buf.size()), p);
+    return new TCall(text, ch[0]->Position(), buf.data(), static_cast<int>(buf.size()), p);
 }
 
-long double TFuncNode::GetNumber()
+// The heading of the callee child, compiling a loaded subprogram first
+// (not the one whose declaration is in progress).
+ProcType* CalleeHeading(TNode* c)
 {
-    TInterpreter& kv = Kv();
-    if (depth_ > kv.MaxRecursionDepth) {
-        kv.Err.RangeLow = kv.MaxRecursionDepth;
-        RaiseError(Text(), position_, 102);
+    if (!IsCallee(c)) return nullptr;
+    if (auto* e = dynamic_cast<TElementNode*>(c); e && !dynamic_cast<TSlotObjNode*>(c)) {
+        auto* s = static_cast<Subprog*>(e->Object());
+        if (s != Kv().CurrentSubprog) Prepare(*s);
     }
-    CheckNativeStack(Text(), position_);
-    auto* s = static_cast<Subprog*>(static_cast<TModlObj*>(Child(0)->GetRef()));
-    if (!s->Body) {
-        CompileSubprog(*s);
-        if (kv.Err.ErrorPos > 0) throw EKivrelError();
-        if (!s->Body) return 0.0L;
+    return SignatureOf(c);
+}
+
+} // namespace
+
+TNode* CalleeFilter(TNode** ch, int n, int sigKind, int resultKind)
+{
+    if (n != 1) return nullptr;
+    ProcType* h = CalleeHeading(ch[0]);
+    if (!h || h->Sig.Kind != sigKind) return nullptr;
+    if (sigKind != 1 && h->ResultKind != resultKind) return nullptr;
+    return ch[0];
+}
+
+// The call of a procedure (parameter 1, a statement) or of a function of
+// result kind 2 numbers, 3 strings, 5 booleans; the arguments are parsed here.
+TNode* FSubpAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1) return nullptr;
+    ProcType* h = CalleeHeading(ch[0]);
+    if (!h) return nullptr;
+    const int want = p.value == 2 ? 1 : p.value;
+    if (p.value == 1 ? h->Sig.Kind != 1 : h->Sig.Kind != 2 || h->ResultKind != want) return nullptr;
+    switch (p.value) {
+    case 1: return BuildCall<TProcCallNode>(text, pos, ch, p, *h);
+    case 2: return BuildCall<TFuncNumNode>(text, pos, ch, p, *h);
+    case 3: return BuildCall<TFuncStrNode>(text, pos, ch, p, *h);
+    case 5: return BuildCall<TFuncBoolNode>(text, pos, ch, p, *h);
+    default: return nullptr;
     }
-    const int n = Count() - 1;
-    if (static_cast<size_t>(n) != s->Params.size()) RaiseError(Text(), position_, 139);
-    // The frame: the arguments, evaluated before any parameter changes.
-    std::vector<long double> frame(static_cast<size_t>(n));
-    ++s->ActiveCount;
-    try {
-        for (int i = 0; i < n; ++i) frame[i] = Child(i + 1)->GetNumber();
-    } catch (...) {
-        --s->ActiveCount;
-        throw;
-    }
-    // The parameters take the frame's values; the outer call's values come
-    // back afterwards, so each call sees its own.
-    std::vector<long double> saved(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        saved[i] = s->Params[i]->value;
-        s->Params[i]->value = frame[i];
-    }
-    Modl* savedModule = kv.CurrentModule;
-    kv.CurrentModule = s->Locals();
-    ++depth_;
-    auto restore = [&] {
-        --depth_;
-        kv.CurrentModule = savedModule;
-        for (int i = 0; i < n && static_cast<size_t>(i) < s->Params.size(); ++i) s->Params[i]->value = saved[i];
-        --s->ActiveCount;
-    };
-    long double r;
-    try {
+}
+
+TNode* FSubpEnumAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1) return nullptr;
+    ProcType* h = CalleeHeading(ch[0]);
+    if (!h || h->Sig.Kind != 2 || h->ResultKind != 21) return nullptr;
+    return BuildCall<TFuncEnumNode>(text, pos, ch, p, *h);
+}
+
+TNode* FSubpRecAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1) return nullptr;
+    ProcType* h = CalleeHeading(ch[0]);
+    if (!h || h->Sig.Kind != 2 || h->ResultKind != 30) return nullptr;
+    return BuildCall<TFuncRecNode>(text, pos, ch, p, *h);
+}
+
+// ---- expression functions
+
+namespace {
+
+class TFuncNode : public TNumericNode {
+public:
+    using TNumericNode::TNumericNode;
+    long double GetNumber() override
+    {
+        long double r = 0.0L;
+        TInterpreter& kv = Kv();
+        if (depth_ > kv.MaxRecursionDepth) {
+            kv.Err.RangeLow = kv.MaxRecursionDepth;
+            RaiseError(Text(), position_, 102);
+        }
+        CheckNativeStack(Text(), position_);
+        auto* s = dynamic_cast<Subprog*>(static_cast<TModlObj*>(Child(0)->GetRef()));
+        if (!s) RaiseError(Text(), position_, kErrNoAddress);
+        if (!s->Body) {
+            CompileSubprog(*s);
+            if (kv.Err.ErrorPos > 0) throw EKivrelError();
+            if (!s->Body) RaiseError(Text(), position_, kErrNoAddress);
+        }
+        const int n = Count() - 1;
+        if (n != static_cast<int>(s->ArgEntries.size())) RaiseError(Text(), position_, 139);
+        TFrame* callerFrame = kv.CurrentFrame;
+        const bool spare = s->ActiveCount <= 0 && s->SpareFrame;
+        std::unique_ptr<TFrame> fresh(spare ? nullptr : new TFrame(s, s->SlotCount));
+        TFrame* frame = spare ? s->SpareFrame : fresh.get();
+        struct TBackFrame {
+            TInterpreter& kv;
+            TFrame* f;
+            ~TBackFrame() { kv.CurrentFrame = f; }
+        } backFrame{kv, callerFrame};
+        for (int i = 0; i < n; ++i) {
+            ++s->ActiveCount;
+            struct TActive {
+                Subprog* s;
+                ~TActive() { --s->ActiveCount; }
+            } active{s};
+            frame->slots[static_cast<size_t>(s->ArgEntries[static_cast<size_t>(i)]->Slot)].num = Child(i + 1)->GetNumber();
+        }
+        Modl* savedModule = kv.CurrentModule;
+        kv.CurrentFrame = frame;
+        kv.CurrentModule = s->Locals();
+        ++depth_;
+        ++s->ActiveCount;
+        struct TBack {
+            TInterpreter& kv;
+            Modl* m;
+            int& depth;
+            Subprog* s;
+            ~TBack()
+            {
+                kv.CurrentModule = m;
+                --depth;
+                --s->ActiveCount;
+            }
+        } back{kv, savedModule, depth_, s};
         r = s->Body->GetNumber();
-    } catch (...) {
-        restore();
-        throw;
+        return r;
     }
-    restore();
-    return r;
+private:
+    int depth_ = 0;
+};
+
+} // namespace
+
+// The call f(a, b) of an expression function (or of an expression-function
+// parameter); one number per parameter.
+TNode* FFuncAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1) return nullptr;
+    ProcType* h = CalleeHeading(ch[0]);
+    if (!h || h->Sig.Kind != 3) return nullptr;
+    return BuildCall<TFuncNode>(text, pos, ch, p, *h);
+}
+
+TNode* ReturnCmdAction(const TSource& text, int& pos, TNode**, int, const TGrammarParam& p)
+{
+    return new TReturnNode(text, pos - 1, nullptr, 0, p);
 }
 
 namespace {
@@ -446,418 +1686,8 @@ TNode* CheckNoRefAction(const TSource&, int&, TNode** ch, int n, const TGrammarP
 void RegisterSubprogRecords()
 {
     RegisterObjectTag('r', []() -> TModlObj* { return new Subprog(nullptr); });
-}
-
-} // namespace kv
-
-// ---- procedures and functions
-
-namespace kv {
-
-TModlObj* SubPrgVar::Clone(Modl* owner) const
-{
-    auto* v = new SubPrgVar(owner);
-    CloneBaseInto(*v);
-    v->Kind = Kind;
-    v->Slot = Slot;
-    return v;
-}
-
-namespace {
-
-TFrameSlot& SlotOf(const TNode& node, int slot)
-{
-    TFrame* f = Kv().CurrentFrame;
-    if (!f || slot < 0 || static_cast<size_t>(slot) >= f->slots.size())
-        RaiseError(node.Text(), node.Position(), 121); // no frame: not inside a call
-    return f->slots[static_cast<size_t>(slot)];
-}
-
-// The address that a by-reference slot stands for, found in the caller's frame.
-void* ReferencedCell(TFrameSlot& s)
-{
-    TInterpreter& kv = Kv();
-    TFrame* saved = kv.CurrentFrame;
-    kv.CurrentFrame = s.caller;
-    struct TBack {
-        TInterpreter& kv;
-        TFrame* f;
-        ~TBack() { kv.CurrentFrame = f; }
-    } back{kv, saved};
-    return s.arg->GetRef();
-}
-
-} // namespace
-
-TLocalNumNode::TLocalNumNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p,
-                             const SubPrgVar& v)
-    : TRLeftNode(text, pos, ch, n, p), slot_(v.Slot), byRef_(v.Kind == 0)
-{
-}
-
-void* TLocalNumNode::GetRef()
-{
-    TFrameSlot& s = SlotOf(*this, slot_);
-    return byRef_ ? ReferencedCell(s) : &s.num;
-}
-
-TLocalStrNode::TLocalStrNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p,
-                             const SubPrgVar& v)
-    : TSLeftNode(text, pos, ch, n, p), slot_(v.Slot), byRef_(v.Kind == 2)
-{
-}
-
-void* TLocalStrNode::GetRef()
-{
-    TFrameSlot& s = SlotOf(*this, slot_);
-    return byRef_ ? ReferencedCell(s) : &s.str;
-}
-
-TLocalObjNode::TLocalObjNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p,
-                             const SubPrgVar& v)
-    : TNode(text, pos, ch, n, p), slot_(v.Slot)
-{
-}
-
-void* TLocalObjNode::GetRef()
-{
-    TFrameSlot& s = SlotOf(*this, slot_);
-    if (!s.arg) RaiseError(Text(), position_, 121);
-    return ReferencedCell(s);
-}
-
-TNode* LocalObjectNode(const TSource& text, TNode** ch, int n, int kind)
-{
-    if (n != 1) return nullptr;
-    auto* e = dynamic_cast<TElementNode*>(ch[0]);
-    if (!e || dynamic_cast<TModlNode*>(ch[0])) return nullptr;
-    auto* v = dynamic_cast<SubPrgVar*>(e->DefinedObject());
-    if (!v || v->Kind != kind || v->Owner() != Kv().CurrentModule) return nullptr;
-    return new TLocalObjNode(text, ch[0]->Position(), ch, n, {}, *v);
-}
-
-TNode* LocalAccessNode(const TSource& text, TNode** ch, int n, const TGrammarParam& p, bool wantString)
-{
-    if (n != 1) return nullptr;
-    auto* e = dynamic_cast<TElementNode*>(ch[0]);
-    if (!e || dynamic_cast<TModlNode*>(ch[0])) return nullptr;
-    auto* v = dynamic_cast<SubPrgVar*>(e->DefinedObject());
-    if (!v) return nullptr;
-    // Only the locals of the subprogram being parsed are reachable.
-    if (v->Owner() != Kv().CurrentModule) return nullptr;
-    if (wantString) {
-        if (v->Kind != 2 && v->Kind != 3) return nullptr;
-        return new TLocalStrNode(text, ch[0]->Position(), ch, n, p, *v);
-    }
-    if (v->Kind != 0 && v->Kind != 1) return nullptr;
-    return new TLocalNumNode(text, ch[0]->Position(), ch, n, p, *v);
-}
-
-namespace {
-
-SubPrgVar* AddEntry(Subprog& s, const std::string& name, int kind, const std::string& text, int pos)
-{
-    Modl* locals = s.Locals();
-    std::vector<TModlObj*> undefined;
-    if (locals->FindAllByName(name, undefined) || (name == "result" && pos > 0)) {
-        Kv().Err.ErrorName = name;
-        RaiseError(text, pos, name == "result" ? 15 : 6);
-    }
-    auto* v = new SubPrgVar(locals);
-    v->SetName(name);
-    v->Kind = kind;
-    v->Slot = s.SlotCount++;
-    return v;
-}
-
-// A loaded subprogram knows its heading once compiled.
-void Prepare(Subprog& s)
-{
-    if (s.Body || s.Compiling || s.Text.empty()) return;
-    try {
-        CompileSubprog(s);
-    } catch (const EKivrelError&) {
-        throw EKivrelError("trans");
-    }
-}
-
-} // namespace
-
-// Children: the name, the parameters (a node with the parameter's name as
-// child and its kind + 1 as parameter), for a function a result node (no
-// child, result kind + 1). Parameter 1 procedure, 2 function.
-TNode* SubpSignatAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n < 1) return nullptr;
-    TInterpreter& kv = Kv();
-    if (kv.CurrentSubprog || SubprogOfModule(kv.CurrentModule)) return nullptr; // no nesting
-    const std::string name = NameOf(ch[0]);
-    const int from = ch[0]->Position();
-    int last = n;
-    int resultKind = 0;
-    if (p.value == 2) {
-        if (n < 2 || ch[n - 1]->Count() != 0) return nullptr;
-        resultKind = ch[n - 1]->Param().value - 1;
-        last = n - 1;
-    }
-    Subprog* s = SubprogForDeclaration(name, *text, from);
-    const bool compiling = s->Compiling;
-    s->Compiling = true;
-    if (!compiling) kv.SubprogBeingDeclared = s;
-    delete s->Body;
-    s->Body = nullptr;
-    s->Kind = p.value == 2 ? 2 : 1;
-    s->ResultKind = resultKind;
-    s->Params.clear();
-    s->ParamKinds.clear();
-    s->SlotCount = 0;
-    s->Locals()->Clear();
-    if (s->Kind == 2) AddEntry(*s, "result", resultKind, *text, 0);
-    for (int i = 1; i < last; ++i) {
-        if (ch[i]->Count() < 1) return nullptr;
-        const int kind = ch[i]->Param().value - 1;
-        AddEntry(*s, NameOf(ch[i]->Child(0)), kind, *text, ch[i]->Child(0)->Position());
-        s->ParamKinds.push_back(kind);
-    }
-    if (!compiling) kv.SubprogOuterModule = kv.CurrentModule;
-    kv.CurrentModule = s->Locals();
-    kv.CurrentSubprog = s;
-    for (int i = 0; i < n; ++i) {
-        delete ch[i];
-        ch[i] = nullptr;
-    }
-    (void)pos;
-    return new TElementNode(text, from, s);
-}
-
-namespace {
-
-class TLocalInitNode : public TCommandNode {
-public:
-    TLocalInitNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p, TNode* target)
-        : TCommandNode(text, pos, ch, n, p), target_(target)
-    {
-    }
-    ~TLocalInitNode() override { delete target_; }
-    void Execute() override
-    {
-        if (auto* t = dynamic_cast<TLocalNumNode*>(target_)) {
-            t->SetValue(Child(0)->GetNumber());
-        } else {
-            std::string v;
-            Child(0)->GetString(v);
-            static_cast<TLocalStrNode*>(target_)->SetValue(v);
-        }
-    }
-private:
-    TNode* target_;
-};
-
-} // namespace
-
-// local NAME = VALUE inside a procedure or function; parameter 1 number, 3 string.
-TNode* SubpLocalAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
-{
-    TInterpreter& kv = Kv();
-    Subprog* s = kv.CurrentSubprog;
-    if (n != 2 || !s || kv.CurrentModule != s->Locals()) return nullptr;
-    const std::string name = NameOf(ch[0]);
-    const int from = ch[0]->Position();
-    SubPrgVar* v = AddEntry(*s, name, p.value == 3 ? 3 : 1, *text, from);
-    TNode* target = p.value == 3 ? static_cast<TNode*>(new TLocalStrNode(text, from, nullptr, 0, {}, *v))
-                                 : static_cast<TNode*>(new TLocalNumNode(text, from, nullptr, 0, {}, *v));
-    delete ch[0];
-    ch[0] = nullptr;
-    TNode* value = ch[1];
-    return new TLocalInitNode(text, from, &value, 1, p, target);
-}
-
-namespace {
-
-class TReturnNode : public TCommandNode {
-public:
-    using TCommandNode::TCommandNode;
-    void Execute() override
-    {
-        SetError(Text(), position_, kErrReturn);
-        throw EKivrelError();
-    }
-};
-
-// Runs a call of a procedure or function: binds the arguments into a new
-// frame, runs the body with it and leaves the result in the frame's slot 0.
-class TCallRunner {
-public:
-    TCallRunner(TNode& node, int& depth) : node_(node), depth_(depth) {}
-    std::unique_ptr<TFrame> Run()
-    {
-        TInterpreter& kv = Kv();
-        if (depth_ > kv.MaxRecursionDepth) {
-            kv.Err.RangeLow = kv.MaxRecursionDepth;
-            RaiseError(node_.Text(), node_.Position(), 102);
-        }
-        CheckNativeStack(node_.Text(), node_.Position());
-        auto* s = static_cast<Subprog*>(static_cast<TModlObj*>(node_.Child(0)->GetRef()));
-        if (!s->Body) {
-            CompileSubprog(*s);
-            if (kv.Err.ErrorPos > 0) throw EKivrelError();
-            if (!s->Body) return nullptr;
-        }
-        const size_t np = s->ParamKinds.size();
-        if (static_cast<size_t>(node_.Count() - 1) != np) RaiseError(node_.Text(), node_.Position(), 139);
-        auto frame = std::make_unique<TFrame>(s->SlotCount);
-        const int first = s->Kind == 2 ? 1 : 0;
-        ++s->ActiveCount;
-        struct TActive {
-            Subprog* s;
-            ~TActive() { --s->ActiveCount; }
-        } active{s};
-        for (size_t i = 0; i < np; ++i) {
-            TFrameSlot& slot = frame->slots[first + i];
-            TNode* a = node_.Child(static_cast<int>(i) + 1);
-            switch (s->ParamKinds[i]) {
-            case 1: slot.num = a->GetNumber(); break;
-            case 3: a->GetString(slot.str); break;
-            default:
-                slot.arg = a;
-                slot.caller = kv.CurrentFrame;
-                break;
-            }
-        }
-        TFrame* savedFrame = kv.CurrentFrame;
-        Modl* savedModule = kv.CurrentModule;
-        kv.CurrentFrame = frame.get();
-        kv.CurrentModule = s->Locals();
-        ++depth_;
-        struct TBack {
-            TInterpreter& kv;
-            TFrame* f;
-            Modl* m;
-            int& depth;
-            ~TBack()
-            {
-                kv.CurrentFrame = f;
-                kv.CurrentModule = m;
-                --depth;
-            }
-        } back{kv, savedFrame, savedModule, depth_};
-        try {
-            s->Body->Execute();
-        } catch (const EKivrelError&) {
-            if (kv.Err.ErrorPos > 0 && kv.Err.ErrorCode == kErrReturn) {
-                kv.Err.ErrorPos = 0;
-            } else {
-                throw;
-            }
-        }
-        return frame;
-    }
-private:
-    TNode& node_;
-    int& depth_;
-};
-
-class TProcCallNode : public TCommandNode {
-public:
-    using TCommandNode::TCommandNode;
-    void Execute() override { TCallRunner(*this, depth_).Run(); }
-private:
-    int depth_ = 0;
-};
-
-class TFuncNumNode : public TNumericNode {
-public:
-    using TNumericNode::TNumericNode;
-    long double GetNumber() override
-    {
-        auto f = TCallRunner(*this, depth_).Run();
-        return f && !f->slots.empty() ? f->slots[0].num : 0.0L;
-    }
-private:
-    int depth_ = 0;
-};
-
-class TFuncStrNode : public TStringNode {
-public:
-    using TStringNode::TStringNode;
-    void GetString(std::string& out) override
-    {
-        auto f = TCallRunner(*this, depth_).Run();
-        out = f && !f->slots.empty() ? f->slots[0].str : std::string();
-    }
-private:
-    int depth_ = 0;
-};
-
-TMetaNode* ArgumentStart(int kind)
-{
-    switch (kind) {
-    case 0: return Kv().StartNode("Par1");
-    case 1: return Kv().StartNode("Par3");
-    case 2: return Kv().StartNode("Par2");
-    case 6: return Kv().StartNode("Par5");
-    case 8: return Kv().StartNode("Par6");
-    case 10: return Kv().StartNode("Par7");
-    default: return Kv().StartNode("Par4");
-    }
-}
-
-} // namespace
-
-// The call of a procedure (parameter 1, a statement), a number function (2)
-// or a string function (3); the arguments are parsed here.
-TNode* FSubpAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 1) return nullptr;
-    auto* e = dynamic_cast<TElementNode*>(ch[0]);
-    if (!e || dynamic_cast<TModlNode*>(ch[0])) return nullptr;
-    auto* s = dynamic_cast<Subprog*>(e->Object());
-    if (!s) return nullptr;
-    if (s->Text.rfind("procedure ", 0) != 0 && s->Text.rfind("function ", 0) != 0 && s->Kind == 3) return nullptr;
-    Prepare(*s);
-    const bool fits = (p.value == 1 && s->Kind == 1) || (p.value == 2 && s->Kind == 2 && s->ResultKind == 1) ||
-                      (p.value == 3 && s->Kind == 2 && s->ResultKind == 3);
-    if (!fits) return nullptr;
-    const std::string& t = *text;
-    const int len = static_cast<int>(t.size());
-    const size_t count = s->ParamKinds.size();
-    SkipBlanks(t, pos);
-    if (pos > len || t[pos - 1] != '(') ArgumentError(t, pos, 139);
-    ++pos;
-    SkipBlanks(t, pos);
-    std::vector<std::unique_ptr<TNode>> args;
-    for (size_t i = 0; i < count; ++i) {
-        const int kind = s->ParamKinds[i];
-        TNode* a = ParseText(text, pos, ArgumentStart(kind));
-        if (!a) AbortNestedParse(t);
-        args.emplace_back(a);
-        const bool ok = kind == 0 ? dynamic_cast<TRLeftNode*>(a) != nullptr
-                      : kind == 2 ? dynamic_cast<TSLeftNode*>(a) != nullptr
-                                  : true;
-        if (!ok) ArgumentError(t, pos, 124);
-        SkipBlanks(t, pos);
-        if (i + 1 < count) {
-            if (pos > len || t[pos - 1] != ',') ArgumentError(t, pos, 141);
-            ++pos;
-            SkipBlanks(t, pos);
-        }
-    }
-    if (pos > len || t[pos - 1] != ')') ArgumentError(t, pos, 140);
-    ++pos;
-    SkipBlanks(t, pos);
-    std::vector<TNode*> buf;
-    buf.push_back(ch[0]);
-    for (auto& a : args) buf.push_back(a.release());
-    const int from = ch[0]->Position();
-    const int cnt = static_cast<int>(buf.size());
-    if (p.value == 1) return new TProcCallNode(text, from, buf.data(), cnt, p);
-    if (p.value == 2) return new TFuncNumNode(text, from, buf.data(), cnt, p);
-    return new TFuncStrNode(text, from, buf.data(), cnt, p);
-}
-
-TNode* ReturnCmdAction(const TSource& text, int& pos, TNode**, int, const TGrammarParam& p)
-{
-    return new TReturnNode(text, pos - 1, nullptr, 0, p);
+    RegisterObjectTag('p', []() -> TModlObj* { return new SubPrgVar(nullptr); });
+    RegisterProcTypeRecords();
 }
 
 } // namespace kv

@@ -1,89 +1,142 @@
 #pragma once
-// Subprograms. An expression function f(x, y)=EXPR is a named numeric
-// expression with number parameters taken by value; it is called inside
-// numeric expressions. Its parameters live in the subprogram's own local
-// module; names that are not local are those of the module that declares
-// it. The body is compiled again from the stored text at its first call
-// after loading.
+// Subprograms: procedures, functions and expression functions.
+//
+// A subprogram keeps its declaration text, its heading (a ProcType) and a
+// private module whose entries (SubPrgVar) name its result, parameters,
+// imports and locals. Parameters and locals live in call frames, one slot
+// per entry; each call binds its arguments into a frame and runs the
+// compiled body with that frame current. One frame is allocated with the
+// declaration and re-used by every call that is not recursive.
+//
+// Inside a body only the parameters, locals and imported names are
+// visible; an expression function imports its whole module and the
+// project's modules. The body is compiled once when the declaration is
+// parsed; a subprogram loaded from a file is compiled at its first use.
+#include <functional>
 #include <vector>
 
 #include "core/KModule.h"
 #include "core/KNodes.h"
+#include "core/KNodes_Decl.h"
+#include "core/KProcType.h"
 
 namespace kv {
 
-class Varr;
+struct TFrame;
+class Subprog;
+
+// One entry of a subprogram's private module: the result, a parameter, an
+// import or a local, with its kind and frame slot.
+class SubPrgVar : public TModlObj {
+public:
+    explicit SubPrgVar(Modl* owner = nullptr) : TModlObj(owner) {}
+    ~SubPrgVar() override;
+    TModlObj* Clone(Modl* owner) const override;
+    // 25 unless the namesake is an entry of the same kind.
+    int ResolutionCheck(const TModlObj& found) const override;
+    // Record 'p': the name and the kind.
+    void SaveToFile(TStreamWriter& w) const override;
+    void LoadFromBuffer(TLoadBuffer& b) override;
+
+    int Kind = 1;
+    int Slot = -1;                    // frame slot; -1 for imports
+    TModlObj* TypeRef = nullptr;      // kinds 16..18, 20, 21, 30 (not owned)
+    TModlObj* Target = nullptr;       // import of an object (not owned)
+    Modl* TargetModule = nullptr;     // import of a module (not owned)
+    // For slots that hold an object: an object of the right class and type
+    // that stands for the slot while the body is parsed; frames hold
+    // copies of it (owned).
+    TModlObj* Proto = nullptr;
+};
 
 class Subprog : public TModlObj {
 public:
     explicit Subprog(Modl* owner = nullptr);
     ~Subprog() override;
     void Activate() override;
-    // Copies the text; the source keeps its own.
+    // Copies the text and the heading; the source keeps its own.
     void Assign(const TModlObj& src) override;
     TModlObj* Clone(Modl* owner) const override;
+    // 25 unless the namesake is a subprogram of an equal heading.
+    int ResolutionCheck(const TModlObj& found) const override;
     void GetText(std::string& out) const override { out = Text; }
+    // Record 'r': name, text, the heading's 'y' record, the name of the
+    // private module. The body is compiled from the text at the first use.
     void SaveToFile(TStreamWriter& w) const override;
     void LoadFromBuffer(TLoadBuffer& b) override;
     // Refused (error 104) while the subprogram runs.
     void Deactivate() override;
+    // The name in the text changes too, and so do the recursive calls.
     void SetName(const std::string& name) override;
 
     Modl* Locals() const { return locals_; }
+    // 1 procedure, 2 function, 3 expression function (0 before a heading).
+    int Kind() const { return Heading ? Heading->Sig.Kind : 0; }
+    int ResultKind() const { return Heading ? Heading->ResultKind : 1; }
 
-    std::string Text;             // the declaration from its name on, compacted
+    std::string Text;             // the declaration, compacted
     TNode* Body = nullptr;        // nullptr until compiled
-    std::vector<Varr*> Params;    // expression function: the parameters, objects of Locals()
-    // Procedures (1) and functions (2): the kind of each parameter (0 number
-    // by reference, 1 number, 2 string by reference, 3 string), the result
-    // kind (1 number, 3 string) and the number of frame slots (the result
-    // first, then the parameters, then the locals).
-    int Kind = 3;                 // 1 procedure, 2 function, 3 expression function
-    std::vector<int> ParamKinds;
-    int ResultKind = 1;
+    bool Compiling = false;
+    ProcType* Heading = nullptr;  // owned, no owner module
+    int64_t ParamEnd = 0;         // index in Locals() of the last parameter entry
     int SlotCount = 0;
     int ActiveCount = 0;          // unfinished calls
-    bool Compiling = false;
+    TFrame* SpareFrame = nullptr; // owned
+    // The entries of the parameters that take an argument, in order.
+    std::vector<SubPrgVar*> ArgEntries;
 
 private:
     Modl* locals_;
 };
 
-// Parses the subprogram's text again, installing a new body.
-void CompileSubprog(Subprog& s);
-
-// The call of an expression function: children are the subprogram, then
-// one argument per parameter.
-class TFuncNode : public TNumericNode {
-public:
-    using TNumericNode::TNumericNode;
-    long double GetNumber() override;
-private:
-    int depth_ = 0;
-};
-
-// One entry of a procedure's or function's local module: a parameter, a
-// local or the result, with its kind and frame slot.
-class SubPrgVar : public TModlObj {
-public:
-    explicit SubPrgVar(Modl* owner = nullptr) : TModlObj(owner) {}
-    TModlObj* Clone(Modl* owner) const override;
-    int Kind = 1;
-    int Slot = 0;
-};
-
-// A call frame: one slot per parameter, local and result. A by-reference
-// slot holds the argument node and the caller's frame; every access
-// evaluates the argument again in that frame.
+// A call frame: one slot per entry that has one.
 struct TFrameSlot {
-    long double num = 0.0L;
-    std::string str;
+    long double num = 0.0L;       // kind 1
+    std::string str;              // kind 3
     TNode* arg = nullptr;         // by reference: the argument (not owned)
-    struct TFrame* caller = nullptr;
+    TFrame* caller = nullptr;     // ... and the frame it is evaluated in
+    TModlObj* obj = nullptr;      // an object held in the frame (owned)
 };
 struct TFrame {
-    explicit TFrame(int n) : slots(static_cast<size_t>(n > 0 ? n : 0)) {}
+    TFrame(Subprog* s, int n);
+    ~TFrame();
+    TFrame(const TFrame&) = delete;
+    TFrame& operator=(const TFrame&) = delete;
+    Subprog* owner;
     std::vector<TFrameSlot> slots;
+};
+
+// A new frame of s with the objects of its in-frame slots.
+TFrame* AllocFrame(Subprog& s);
+
+// Parses the subprogram's text again, installing a new heading and body.
+void CompileSubprog(Subprog& s);
+
+// The import lookup of a body: the object imported under name (with
+// skipEnclosing false also through the import of the whole enclosing
+// module), or nullptr.
+TModlObj* FindImported(const Subprog& s, const std::string& name, bool skipEnclosing);
+// The module imported under that name, or nullptr.
+Modl* FindImportedModule(const Subprog& s, const std::string& name);
+
+// The element for a name that denotes an entry of the subprogram whose
+// private module is current (nullptr when it is not such an entry).
+TNode* SubprogEntryNode(const TSource& text, int pos, SubPrgVar& entry);
+
+// A parameter or local that holds an object (a boolean, enumeration
+// variable, record, array, table, complex number) or stands for a
+// subprogram or command: GetRef gives the object of the running call (the
+// caller's object for a parameter passed by reference). While the body is
+// parsed it gives the entry's stand-in object, so that the filters and
+// type checks of the grammar see what the slot will hold.
+class TSlotObjNode : public TElementNode {
+public:
+    TSlotObjNode(const TSource& text, int pos, SubPrgVar& entry);
+    void* GetRef() override;
+    void GetString(std::string& out) override { out = entry_->Name(); }
+    SubPrgVar& Entry() const { return *entry_; }
+private:
+    SubPrgVar* entry_;
 };
 
 // Access to a number or string slot of the current frame.
@@ -106,36 +159,53 @@ private:
     bool byRef_;
 };
 
-// A number array (kind 6), string array (8) or table (10) parameter: its
-// GetRef gives the caller's object.
-class TLocalObjNode : public TNode {
-public:
-    TLocalObjNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p, const SubPrgVar& v);
-    void* GetRef() override;
-private:
-    int slot_;
-};
-
-// The node for a name that denotes an array or table parameter of that
-// kind; nullptr for anything else.
-TNode* LocalObjectNode(const TSource& text, TNode** ch, int n, int kind);
-
-// The access node for a name that denotes a local of kind number (wantString
-// false) or string; nullptr for anything else.
+// The access node for a name that denotes a number (wantString false) or
+// string entry; nullptr for anything else.
 TNode* LocalAccessNode(const TSource& text, TNode** ch, int n, const TGrammarParam& p, bool wantString);
 
-TNode* SubpSignatAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* SubpLocalAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FSubpAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* ReturnCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+// The heading a call through node n is checked against: a procedural
+// parameter's type, or the heading of the subprogram n denotes; nullptr
+// when n is neither.
+ProcType* SignatureOf(TNode* n);
+
+// Runs the call through node (child 0 the subprogram, then the arguments)
+// and hands the callee's frame to deliver before the frame is released.
+// depth counts the unfinished calls through the node (error 102).
+void RunSubprogCall(TNode& node, int& depth, const std::function<void(TFrame&)>& deliver);
+
+// Extensions of the kinds whose classes live outside the core (complex
+// numbers): the stand-in object of an in-frame slot, how a by-value
+// argument is stored into it and how a result is reset.
+struct TSlotKindHooks {
+    std::function<TModlObj*()> newObject;
+    std::function<void(TModlObj&, TNode&)> storeValue;
+    std::function<void(TModlObj&)> reset;
+};
+void RegisterSlotKind(int kind, TSlotKindHooks hooks);
 
 TNode* FuncSignatAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* SubpSignatAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* FCSubProgramAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* FFuncAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* FSubpAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* FSubpEnumAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* FSubpRecAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* ReturnCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* ImportSubpAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* SubpLocalAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* SubpLocalBoolAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* SubpLocalArrAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* SubpLocalTablAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* SubpLocalEnumVarAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* SubpLocalComplAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* CheckRefAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* CheckNoRefAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+// The predicates on a callee: parameter 1 (or none) a procedure
+// ("Subroutine"), a function of a result kind ("RFncSubroutine" with
+// parameter 1 numbers, 3 expression functions; "SFncSubroutine" ...).
+TNode* CalleeFilter(TNode** ch, int n, int sigKind, int resultKind);
 
-// Registers the stream record of subprograms.
+// Registers the stream records of subprograms and their entries.
 void RegisterSubprogRecords();
 
 // The subprogram that owns module m, or nullptr.

@@ -52,9 +52,9 @@ TEST(Procedures, Errors)
 {
     Check({
         {{"-d", kDecl, "-e", "forever(1)"}, "",
-         "error 102 at 504: Function or command is called through itself more then  1000 times\n", 1},
+         "error 102 at 547: Function or command is called through itself more then  1000 times\n", 1},
         {{"-d", kDecl, "-e", "maxRecursionDepth = 100000000; forever(1)"}, "",
-         "error 102 at 504: Function or command is called through itself more then  1E+8 times\n", 1},
+         "error 102 at 547: Function or command is called through itself more then  1E+8 times\n", 1},
         {{"-d", kDecl, "-e", "swap a"}, "", "error 139 at 6: Expected \"(\"\n", 1},
         {{"-d", kDecl, "-e", "swap(a)"}, "", "error 141 at 7: Expected \",\"\n", 1},
         {{"-d", kDecl, "-e", "swap(a, b, n)"}, "", "error 140 at 10: Expected \")\"\n", 1},
@@ -102,7 +102,7 @@ TEST(Procedures, PackThenOpen)
     kvtest::TempDir dir;
     std::ofstream(dir / "lib.kv")
         << "a = 1; b = 2; procedure swap(var x, var y) local t = x; x = y; y = t _procedure;\n"
-           "function fact(n): Number if n <= 1 then result = 1 else result = n * fact(n - 1) _if _function;\n"
+           "function fact(n): Number import fact; if n <= 1 then result = 1 else result = n * fact(n - 1) _if _function;\n"
            "function greet(who: String): String result = 'hello ' + who _function";
     const std::string out = dir / "app.kvx";
     auto r = RunProgram(KV_KVRUN, {"--pack", out, dir / "lib.kv"});
