@@ -797,8 +797,8 @@ void* TSlotObjNode::GetRef()
         if (!s.obj) RaiseError(Text(), position_, kErrNoAddress);
         return s.obj;
     }
-    // While a body is parsed, the stand-in.
-    if (kv.ParseDepth > 0 && entry_->Proto) return entry_->Proto;
+    // While a body is parsed, the stand-in (nothing for a subprogram).
+    if (kv.ParseDepth > 0) return entry_->Proto;
     RaiseError(Text(), position_, kErrNoAddress);
 }
 
@@ -1517,16 +1517,28 @@ bool IsCallee(TNode* c)
     return dynamic_cast<Subprog*>(e->Object()) != nullptr;
 }
 
+} // namespace
+
+std::vector<TNode*> ParseCallArguments(const TSource& text, int& pos, TNode* callee, const ProcType& h)
+{
+    std::vector<std::unique_ptr<TNode>> args;
+    ParseArguments(text, pos, callee, args, h);
+    std::vector<TNode*> buf;
+    buf.push_back(callee);
+    for (auto& a : args) buf.push_back(a.release());
+    return buf;
+}
+
+namespace {
+
 template <class TCall>
 TNode* BuildCall(const TSource& text, int& pos, TNode** ch, const TGrammarParam& p, const ProcType& h)
 {
-    std::vector<std::unique_ptr<TNode>> args;
-    ParseArguments(text, pos, ch[0], args, h);
-    std::vector<TNode*> buf;
-    buf.push_back(ch[0]);
-    for (auto& a : args) buf.push_back(a.release());
+    std::vector<TNode*> buf = ParseCallArguments(text, pos, ch[0], h);
     return new TCall(text, ch[0]->Position(), buf.data(), static_cast<int>(buf.size()), p);
 }
+
+} // namespace
 
 // The heading of the callee child, compiling a loaded subprogram first
 // (not the one whose declaration is in progress).
@@ -1539,8 +1551,6 @@ ProcType* CalleeHeading(TNode* c)
     }
     return SignatureOf(c);
 }
-
-} // namespace
 
 TNode* CalleeFilter(TNode** ch, int n, int sigKind, int resultKind)
 {

@@ -173,6 +173,14 @@ ProcType* SignatureOf(TNode* n);
 // depth counts the unfinished calls through the node (error 102).
 void RunSubprogCall(TNode& node, int& depth, const std::function<void(TFrame&)>& deliver);
 
+// The heading of a callee node (an element of a subprogram, compiled first
+// when it was loaded, or a procedural parameter); nullptr for other nodes.
+ProcType* CalleeHeading(TNode* callee);
+// Parses the argument list "(" ... ")" that follows callee at pos and
+// returns callee followed by one node per argument. Errors 139, 140, 141,
+// 124, 132, 145 and those of the arguments raise.
+std::vector<TNode*> ParseCallArguments(const TSource& text, int& pos, TNode* callee, const ProcType& h);
+
 // Extensions of the kinds whose classes live outside the core (complex
 // numbers): the stand-in object of an in-frame slot, how a by-value
 // argument is stored into it and how a result is reset.

@@ -1,5 +1,7 @@
 #include "library/KNodes_Complex.h"
 
+#include "core/KSubprog.h"
+
 #include <cmath>
 #include <memory>
 #include <typeinfo>
@@ -506,8 +508,46 @@ int EvaluateComplexText(const std::string& text, std::string& out)
 
 // ------------------------------------------------------------ registration
 
+namespace {
+
+// The call of a function whose result is a complex number.
+class TFunctionComplNode : public TComplexArithm {
+public:
+    using TComplexArithm::TComplexArithm;
+    void GetComplexValue(TComplexRec& z) override
+    {
+        RunSubprogCall(*this, depth_, [&](TFrame& f) {
+            auto* c = f.slots.empty() ? nullptr : dynamic_cast<Compl*>(f.slots[0].obj);
+            z = c ? c->value : TComplexRec{0.0L, 0.0L};
+        });
+    }
+private:
+    int depth_ = 0;
+};
+
+TNode* FSubpComplAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1) return nullptr;
+    ProcType* h = CalleeHeading(ch[0]);
+    if (!h || h->Sig.Kind != 2 || h->ResultKind != 13) return nullptr;
+    std::vector<TNode*> buf = ParseCallArguments(text, pos, ch[0], *h);
+    return new TFunctionComplNode(text, ch[0]->Position(), buf.data(), static_cast<int>(buf.size()), p);
+}
+
+} // namespace
+
 void RegisterComplexActions()
 {
+    // Complex parameters, locals and results of subprograms.
+    TSlotKindHooks hooks;
+    hooks.newObject = [] { return static_cast<TModlObj*>(new Compl(nullptr)); };
+    hooks.storeValue = [](TModlObj& o, TNode& value) {
+        TComplexArithm* a = AsComplex(&value);
+        if (a) static_cast<Compl&>(o).value = a->ComplexValue();
+    };
+    hooks.reset = [](TModlObj& o) { static_cast<Compl&>(o).value = TComplexRec{0.0L, 0.0L}; };
+    RegisterSlotKind(13, hooks);
+    RegisterBuiltAction("FSubpCompl", &FSubpComplAction);
     RegisterObjectTag('c', []() -> TModlObj* { return new Compl(); });
     RegisterBuiltAction("FCCmplx", &FCCmplxAction);
     RegisterBuiltAction("CheckCompl", &CheckComplAction);
