@@ -99,10 +99,17 @@ void TRLeftArrayElementNode::FixIndex() { flat = ArrayFlatIndex(*this, ArrayOf(C
 void* TRLeftArrayElementNode::GetRef()
 {
     if (flat <= 0) return TRLeftArrayNode::GetRef();
+    return RefAt(flat);
+}
+
+int64_t TRLeftArrayElementNode::FlatIndexNow() { return ArrayFlatIndex(*this, ArrayOf(Child(0)), 1); }
+
+void* TRLeftArrayElementNode::RefAt(int64_t flatIndex)
+{
     Arrr& a = ArrayOf(Child(0));
     CheckKind(*this, a, kArrNumber);
-    if (flat > static_cast<int64_t>(a.Numbers().size())) RaiseError(Text(), position_, 75);
-    return &a.Numbers()[flat - 1];
+    if (flatIndex <= 0 || flatIndex > static_cast<int64_t>(a.Numbers().size())) RaiseError(Text(), position_, 75);
+    return &a.Numbers()[flatIndex - 1];
 }
 
 void* TSLeftArrayNode::GetRef()
@@ -118,10 +125,17 @@ void TSLeftArrayElementNode::FixIndex() { flat = ArrayFlatIndex(*this, ArrayOf(C
 void* TSLeftArrayElementNode::GetRef()
 {
     if (flat <= 0) return TSLeftArrayNode::GetRef();
+    return RefAt(flat);
+}
+
+int64_t TSLeftArrayElementNode::FlatIndexNow() { return ArrayFlatIndex(*this, ArrayOf(Child(0)), 1); }
+
+void* TSLeftArrayElementNode::RefAt(int64_t flatIndex)
+{
     Arrr& a = ArrayOf(Child(0));
     CheckKind(*this, a, kArrString);
-    if (flat > static_cast<int64_t>(a.Strings().size())) RaiseError(Text(), position_, 75);
-    return &a.Strings()[flat - 1];
+    if (flatIndex <= 0 || flatIndex > static_cast<int64_t>(a.Strings().size())) RaiseError(Text(), position_, 75);
+    return &a.Strings()[flatIndex - 1];
 }
 
 void TCopyTabNode::FillTable(Tabl& t)

@@ -35,6 +35,10 @@ public:
     void* GetRef() override;
     // Fixes the element now: later GetRef calls do not evaluate the indices.
     void FixIndex();
+    // The element's position for the indices' present values, and the
+    // address of the element at such a position (checked again).
+    int64_t FlatIndexNow();
+    void* RefAt(int64_t flatIndex);
     int64_t flat = 0;
 };
 
@@ -49,6 +53,8 @@ public:
     using TSLeftArrayNode::TSLeftArrayNode;
     void* GetRef() override;
     void FixIndex();
+    int64_t FlatIndexNow();
+    void* RefAt(int64_t flatIndex);
     int64_t flat = 0;
 };
 

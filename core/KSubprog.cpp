@@ -10,6 +10,7 @@
 #include "core/KMdObjs.h"
 #include "core/KNodes_Enum.h"
 #include "core/KNodes_Expr.h"
+#include "core/KNodes_Tab.h"
 #include "core/KRecord.h"
 #include "core/KStackGuard.h"
 #include "core/KStream.h"
@@ -779,6 +780,13 @@ auto InCallerFrame(TFrameSlot& s, F&& fn)
 void* ReferencedCell(const TNode& node, TFrameSlot& s)
 {
     if (!s.arg) RaiseError(node.Text(), node.Position(), kErrNoAddress);
+    // An array element keeps the position it had at the call.
+    if (s.element > 0) {
+        if (auto* r = dynamic_cast<TRLeftArrayElementNode*>(s.arg))
+            return InCallerFrame(s, [&] { return r->RefAt(s.element); });
+        if (auto* t = dynamic_cast<TSLeftArrayElementNode*>(s.arg))
+            return InCallerFrame(s, [&] { return t->RefAt(s.element); });
+    }
     return InCallerFrame(s, [&] { return s.arg->GetRef(); });
 }
 
@@ -1112,6 +1120,10 @@ void BindArguments(Subprog& s, TFrame& f, TNode& call)
         if (IsByReferenceKind(e.Kind)) {
             slot.arg = e.Kind <= 2 ? a : ObjectNodeOf(a);
             slot.caller = kv.CurrentFrame;
+            // An array element is fixed now, from the indices' values at the call.
+            slot.element = 0;
+            if (auto* r = dynamic_cast<TRLeftArrayElementNode*>(a)) slot.element = r->FlatIndexNow();
+            else if (auto* t = dynamic_cast<TSLeftArrayElementNode*>(a)) slot.element = t->FlatIndexNow();
             continue;
         }
         ++s.ActiveCount;

@@ -95,6 +95,7 @@ struct TFrameSlot {
     std::string str;              // kind 3
     TNode* arg = nullptr;         // by reference: the argument (not owned)
     TFrame* caller = nullptr;     // ... and the frame it is evaluated in
+    int64_t element = 0;          // an array element argument: its position at the call
     TModlObj* obj = nullptr;      // an object held in the frame (owned)
 };
 struct TFrame {
