@@ -1,4 +1,5 @@
 #include "core/KNodes_Module.h"
+#include "core/KSubprog.h"
 
 #include <cmath>
 #include <set>
@@ -269,7 +270,8 @@ void TElemNode::Execute()
         TModlObj* o = m->GetItem(i);
         if (!o || !o->IsDefined() || o->Name().empty() || o->Name()[0] == '_') continue;
         const std::type_info& t = typeid(*o);
-        const bool chosen = (kinds.count(1) && t == typeid(Varr)) || (kinds.count(3) && t == typeid(Cmd)) ||
+        const bool chosen = (kinds.count(1) && t == typeid(Varr)) || (kinds.count(2) && t == typeid(Subprog)) ||
+                            (kinds.count(3) && t == typeid(Cmd)) ||
                             (kinds.count(4) && t == typeid(Strn)) || (kinds.count(5) && t == typeid(Tabl)) ||
                             (kinds.count(6) && t == typeid(Arrr));
         if (chosen) texts.push_back(o->Text());

@@ -254,6 +254,13 @@ TEST(Kvrun, CopyRenameDeleteAndLists)
         {WithModules({"-e", "rename nothing to z"}), "", "error 8 at 19: Unknown name : nothing\n", 1},
         {WithModules({"-e", "listObjects(main, 1, 1) to names", "-x", "names[1]", "-x", "names[2]", "-x", "names[3]"}),
          "x= 5\n\n", "error 18 at 8: Parameter must be in [ 1 .. 2 ], but is equal to 3\n", 1},
+        // Kind 2 lists subprograms by their text, 3 commands.
+        {{"-d", std::string(KV_TEST_DATA) + "/modules.kv", "-d", std::string(KV_TEST_DATA) + "/procedures.kv", "-e",
+          "listObjects(main, 2) to names", "-x", "names[1]", "-x", "names[11]", "-x", "names[12]"},
+         "procedure swap(var x, var y) local t = x; x = y; y = t _procedure\n"
+         "function twoWays(x, var y): Number y = y * 2; x = x * 2; result = x + y _function\n\n",
+         "", 0},
+        {WithModules({"-e", "listObjects(main, 3) to names", "-x", "names[1]", "-x", "names[2]"}), "show: x = x + 1 _command\n\n", "", 0},
         {WithModules({"-e", "listModules() to names", "-x", "names[1] + names[2] + names[3] + names[4]"}),
          "main::Geometry::Shop::Inner::\n", "", 0},
         {WithModules({"-e", "rename module Shop to Store; listModules() to names", "-x", "names[3]", "-x", "Store::tax"}),
