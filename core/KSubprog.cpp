@@ -186,17 +186,21 @@ TFrame::~TFrame()
 TFrame* AllocFrame(Subprog& s)
 {
     auto f = std::make_unique<TFrame>(&s, s.SlotCount);
-    Modl* m = s.Locals();
-    for (int64_t i = m->NextDefined(0); i <= m->Count(); i = m->NextDefined(i)) {
-        auto* e = dynamic_cast<SubPrgVar*>(m->GetItem(i));
-        if (!e || e->Slot < 0 || static_cast<size_t>(e->Slot) >= f->slots.size()) continue;
-        if (InFrameObjectKind(e->Kind) && e->Proto) {
-            TModlObj* o = e->Proto->Clone(nullptr);
-            if (auto* a = dynamic_cast<Arrr*>(o)) a->Clear();
-            f->slots[static_cast<size_t>(e->Slot)].obj = o;
-        }
+    for (SubPrgVar* e : s.ObjectEntries) {
+        if (!e->IsDefined() || e->Slot < 0 || static_cast<size_t>(e->Slot) >= f->slots.size()) continue;
+        TModlObj* o = e->Proto->Clone(nullptr);
+        if (auto* a = dynamic_cast<Arrr*>(o)) a->Clear();
+        f->slots[static_cast<size_t>(e->Slot)].obj = o;
     }
     return f.release();
+}
+
+void Subprog::FreeFrames()
+{
+    delete SpareFrame;
+    SpareFrame = nullptr;
+    for (TFrame* f : FramePool) delete f;
+    FramePool.clear();
 }
 
 // ---- the subprogram object
@@ -208,8 +212,7 @@ Subprog::Subprog(Modl* owner) : TModlObj(owner), locals_(new Modl(this))
 
 Subprog::~Subprog()
 {
-    delete SpareFrame;
-    SpareFrame = nullptr;
+    FreeFrames();
     delete Body;
     Body = nullptr;
     delete Heading;
@@ -292,11 +295,12 @@ void Subprog::Deactivate()
         Kv().Err.ErrorName = Name();
         RaiseError(std::string(), 1, 104);
     }
-    delete SpareFrame;
-    SpareFrame = nullptr;
+    FreeFrames();
     delete Body;
     Body = nullptr;
     ArgEntries.clear();
+    ObjectEntries.clear();
+    ResultEntry = nullptr;
     locals_->Clear();
     ParamEnd = 0;
     SlotCount = 0;
@@ -460,6 +464,7 @@ SubPrgVar* AddEntry(Subprog& s, const std::string& name, int kind, TModlObj* typ
     if (kind != 14 && kind != 15) v->Slot = s.SlotCount++;
     v->Proto = NewProto(kind, typeRef);
     if (v->Proto) v->Proto->SetName(name);
+    if (v->Proto && InFrameObjectKind(kind) && v->Slot >= 0) s.ObjectEntries.push_back(v);
     return v;
 }
 
@@ -494,12 +499,15 @@ void DeclareHeadingEntries(Subprog& s, const std::string& text, const std::vecto
 {
     TInterpreter& kv = Kv();
     ProcType& h = *s.Heading;
-    s.Locals()->Clear();
+    s.FreeFrames();
     s.ArgEntries.clear();
+    s.ObjectEntries.clear();
+    s.ResultEntry = nullptr;
+    s.Locals()->Clear();
     s.SlotCount = 0;
     s.ParamEnd = 0;
     if (h.Sig.Kind == 2) {
-        AddEntry(s, "result", h.ResultKind, h.ResultType);
+        s.ResultEntry = AddEntry(s, "result", h.ResultKind, h.ResultType);
         s.ParamEnd = s.Locals()->Count();
     }
     for (int i = 1; i <= h.Sig.Count; ++i) {
@@ -579,8 +587,7 @@ TNode* SubpSignatAction(const TSource& text, int& pos, TNode** ch, int n, const 
     Subprog* s = SubprogForHeading(name, *heading, false, *text, from);
     delete s->Body;
     s->Body = nullptr;
-    delete s->SpareFrame;
-    s->SpareFrame = nullptr;
+    s->FreeFrames();
     delete s->Heading;
     s->Heading = heading.release();
     EnterDeclaration(*s, true);
@@ -617,8 +624,7 @@ TNode* FuncSignatAction(const TSource& text, int& pos, TNode** ch, int n, const 
     Subprog* s = SubprogForHeading(name, *heading, true, *text, from);
     delete s->Body;
     s->Body = nullptr;
-    delete s->SpareFrame;
-    s->SpareFrame = nullptr;
+    s->FreeFrames();
     delete s->Heading;
     s->Heading = heading.release();
     EnterDeclaration(*s, false);
@@ -660,7 +666,7 @@ TNode* FCSubProgramAction(const TSource& text, int& pos, TNode** ch, int n, cons
     s->Text = declaration;
     delete s->Body;
     s->Body = body;
-    delete s->SpareFrame;
+    s->FreeFrames();
     s->SpareFrame = AllocFrame(*s);
     return new TNode(text, pos, ch, 1, p);
 }
@@ -1107,10 +1113,7 @@ void BindArguments(Subprog& s, TFrame& f, TNode& call)
 {
     TInterpreter& kv = Kv();
     const ProcType& h = *s.Heading;
-    if (h.Sig.Kind == 2 && !f.slots.empty()) {
-        auto* result = dynamic_cast<SubPrgVar*>(s.Locals()->GetItem(1));
-        if (result) ResetResult(*result, f.slots[0]);
-    }
+    if (s.ResultEntry && !f.slots.empty()) ResetResult(*s.ResultEntry, f.slots[0]);
     const int n = call.Count() - 1;
     if (n != static_cast<int>(s.ArgEntries.size())) RaiseError(call.Text(), call.Position(), 139);
     for (int i = 0; i < n; ++i) {
@@ -1145,8 +1148,9 @@ void RunSubprogCall(TNode& node, int& depth, const std::function<void(TFrame&)>&
         RaiseError(node.Text(), node.Position(), 102);
     }
     CheckNativeStack(node.Text(), node.Position());
-    auto* s = dynamic_cast<Subprog*>(static_cast<TModlObj*>(node.Child(0)->GetRef()));
-    if (!s) RaiseError(node.Text(), node.Position(), kErrNoAddress);
+    auto* callee = static_cast<TModlObj*>(node.Child(0)->GetRef());
+    if (!callee || typeid(*callee) != typeid(Subprog)) RaiseError(node.Text(), node.Position(), kErrNoAddress);
+    auto* s = static_cast<Subprog*>(callee);
     if (!s->Body) {
         CompileSubprog(*s);
         if (kv.Err.ErrorPos > 0) throw EKivrelError();
@@ -1154,7 +1158,15 @@ void RunSubprogCall(TNode& node, int& depth, const std::function<void(TFrame&)>&
     }
     TFrame* callerFrame = kv.CurrentFrame;
     const bool spare = s->ActiveCount <= 0 && s->SpareFrame;
-    TFrame* frame = spare ? s->SpareFrame : AllocFrame(*s);
+    TFrame* frame;
+    if (spare) {
+        frame = s->SpareFrame;
+    } else if (!s->FramePool.empty()) {
+        frame = s->FramePool.back();
+        s->FramePool.pop_back();
+    } else {
+        frame = AllocFrame(*s);
+    }
     struct TRelease {
         TInterpreter& kv;
         Subprog* s;
@@ -1163,13 +1175,16 @@ void RunSubprogCall(TNode& node, int& depth, const std::function<void(TFrame&)>&
         bool spare;
         ~TRelease()
         {
-            if (spare && s->SpareFrame == frame && s->ActiveCount <= 0) {
-                // The spare frame keeps its slots, except for strings.
+            // A frame keeps its slots for the next call, except for strings;
+            // the frames of recursive calls are kept for the next ones.
+            const bool kept = (spare && s->SpareFrame == frame) || (!spare && s->FramePool.size() < 64);
+            if (kept) {
                 for (TFrameSlot& sl : frame->slots) {
                     sl.str.clear();
                     sl.arg = nullptr;
                     sl.caller = nullptr;
                 }
+                if (!spare) s->FramePool.push_back(frame);
             } else if (!spare) {
                 delete frame;
             }

@@ -82,8 +82,15 @@ public:
     int SlotCount = 0;
     int ActiveCount = 0;          // unfinished calls
     TFrame* SpareFrame = nullptr; // owned
-    // The entries of the parameters that take an argument, in order.
+    // The entries of the parameters that take an argument, in order; the
+    // result's entry; the entries whose slots hold an object.
     std::vector<SubPrgVar*> ArgEntries;
+    SubPrgVar* ResultEntry = nullptr;
+    std::vector<SubPrgVar*> ObjectEntries;
+    // Frames of finished recursive calls, kept for the next ones (owned).
+    std::vector<TFrame*> FramePool;
+    // Frees the spare frame and the kept ones.
+    void FreeFrames();
 
 private:
     Modl* locals_;
