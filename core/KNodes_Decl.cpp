@@ -177,17 +177,17 @@ TNode* FamilyFilter(TNode** ch, int n)
 } // namespace
 
 // Array and table parameters of a subprogram count as arrays and tables.
-TNode* RarrayAction(const TSource& t, int&, TNode** ch, int n, const TGrammarParam&)
+TNode* RarrayAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&)
 {
     return ArrayOfKind(ch, n, kArrNumber);
 }
-TNode* SarrayAction(const TSource& t, int&, TNode** ch, int n, const TGrammarParam&)
+TNode* SarrayAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&)
 {
     return ArrayOfKind(ch, n, kArrString);
 }
 TNode* CarrayAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return ArrayOfKind(ch, n, kArrComplex); }
 
-TNode* TableAction(const TSource& t, int&, TNode** ch, int n, const TGrammarParam&)
+TNode* TableAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&)
 {
     return n == 1 && dynamic_cast<Tabl*>(Denoted(ch[0])) ? ch[0] : nullptr;
 }

@@ -1112,7 +1112,6 @@ void StoreValue(const SubPrgVar& e, TNode& a, TFrameSlot& s, const TNode& call)
 void BindArguments(Subprog& s, TFrame& f, TNode& call)
 {
     TInterpreter& kv = Kv();
-    const ProcType& h = *s.Heading;
     if (s.ResultEntry && !f.slots.empty()) ResetResult(*s.ResultEntry, f.slots[0]);
     const int n = call.Count() - 1;
     if (n != static_cast<int>(s.ArgEntries.size())) RaiseError(call.Text(), call.Position(), 139);
