@@ -904,6 +904,7 @@ public:
     void Execute() override
     {
         TFrameSlot& s = CurrentSlot(*this, slot_);
+        if (kind_ != 1 && kind_ != 3 && !s.obj) RaiseError(Text(), position_, kErrNoAddress);
         switch (kind_) {
         case 1: s.num = Child(0)->GetNumber(); break;
         case 3: Child(0)->GetString(s.str); break;
@@ -1001,6 +1002,7 @@ TNode* SubpLocalEnumVarAction(const TSource& text, int&, TNode** ch, int n, cons
         else if (auto* l = dynamic_cast<TEVLeftNode*>(ch[1])) type = l->GetEnumType();
         else return nullptr;
     }
+    if (!type) return nullptr;
     SubPrgVar* v = NewLocal(text, ch[0], 21, type);
     const int from = ch[0]->Position();
     delete ch[0];
@@ -1077,6 +1079,8 @@ void ResetResult(const SubPrgVar& e, TFrameSlot& s)
 void StoreValue(const SubPrgVar& e, TNode& a, TFrameSlot& s, const TNode& call)
 {
     TInterpreter& kv = Kv();
+    if (e.Kind != 1 && e.Kind != 3 && InFrameObjectKind(e.Kind) && !s.obj)
+        RaiseError(call.Text(), call.Position(), kErrNoAddress);
     switch (e.Kind) {
     case 1: s.num = a.GetNumber(); break;
     case 3:
