@@ -4,6 +4,10 @@
 Run: /usr/bin/python3 tests/fuzz/make_seeds.py. The first byte of an input
 chooses the fuzzer's mode (see appfile_fuzz.cpp): 0 takes the rest as the
 file, 0x40 as a raw application stream.
+
+The seeds "subprograms" and "subprograms-password" are not written here: they
+are files that kvrun saved from programs with procedures, functions,
+expression functions, procedural types and parameters of every kind.
 """
 import os
 import struct
