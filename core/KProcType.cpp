@@ -53,7 +53,32 @@ ProcType::ProcType(Modl* owner) : TModlObj(owner)
     Sig.Params.resize(32);
 }
 
-ProcType::~ProcType() { ClearParams(); }
+ProcType::~ProcType()
+{
+    ClearParams();
+    ReleaseHeldModules();
+}
+
+void ProcType::HoldModuleOf(const TModlObj* type)
+{
+    Modl* m = type ? type->Owner() : nullptr;
+    if (!m) return;
+    m->AddRef();
+    held_.push_back(m);
+}
+
+void ProcType::ReleaseHeldModules()
+{
+    std::vector<Modl*> held;
+    held.swap(held_);
+    for (Modl* m : held) m->ReleaseRef();
+}
+
+void ProcType::Deactivate()
+{
+    ReleaseHeldModules();
+    TModlObj::Deactivate();
+}
 
 void ProcType::ClearParams()
 {
@@ -64,6 +89,7 @@ void ProcType::ClearParams()
         p = SgnParameter();
     }
     Sig.Count = 0;
+    ReleaseHeldModules();
 }
 
 SgnParameter& ProcType::AddParam(const std::string& name, int kind, TModlObj* typeRef)
@@ -74,6 +100,7 @@ SgnParameter& ProcType::AddParam(const std::string& name, int kind, TModlObj* ty
     p.Name = name;
     p.Kind = static_cast<uint8_t>(kind);
     p.TypeRef = typeRef;
+    if (!IsNestedKind(kind)) HoldModuleOf(typeRef);
     Sig.Count = static_cast<int32_t>(next);
     return p;
 }
@@ -249,7 +276,10 @@ void SetResultFromNode(ProcType& t, TNode* result)
 {
     t.ResultKind = static_cast<uint8_t>(result->Param().value - 1);
     t.ResultType = nullptr;
-    if ((t.ResultKind == 21 || t.ResultKind == 30) && result->Count() > 0) t.ResultType = RefOf(result->Child(0));
+    if ((t.ResultKind == 21 || t.ResultKind == 30) && result->Count() > 0) {
+        t.ResultType = RefOf(result->Child(0));
+        t.HoldModuleOf(t.ResultType);
+    }
 }
 
 int CompareSignatures(const Signature& a, const Signature& b)

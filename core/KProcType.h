@@ -75,10 +75,20 @@ public:
     // (named types are compiled again from Text before their first use).
     bool Compiled = false;
 
+    // The modules of the named types that the parameters and the result
+    // refer to hold a reference from this type, so that deleting such a
+    // module keeps the type objects alive while the signature names them.
+    void HoldModuleOf(const TModlObj* type);
+    // Drops those references (when the type or its subprogram is deleted:
+    // a deleted type is only compared by kinds).
+    void ReleaseHeldModules();
+    void Deactivate() override;
+
     // Nested records deeper than this are a damaged stream.
     static constexpr int kMaxLoadDepth = 64;
 
 private:
+    std::vector<Modl*> held_;
     // Copies the fields of src (nested types cloned, without owner).
     void CopyFrom(const ProcType& src);
     // The fields after the name; depth is the nesting level of this record

@@ -69,7 +69,18 @@ void RegisterSlotKind(int kind, TSlotKindHooks hooks) { SlotKinds()[kind] = std:
 
 // ---- entries
 
-SubPrgVar::~SubPrgVar() { delete Proto; }
+SubPrgVar::~SubPrgVar()
+{
+    delete Proto;
+    for (Modl* m : held_) m->ReleaseRef();
+}
+
+void SubPrgVar::Hold(Modl* m)
+{
+    if (!m) return;
+    m->AddRef();
+    held_.push_back(m);
+}
 
 TModlObj* SubPrgVar::Clone(Modl* owner) const
 {
@@ -302,6 +313,7 @@ void Subprog::Deactivate()
     ObjectEntries.clear();
     ResultEntry = nullptr;
     locals_->Clear();
+    if (Heading) Heading->ReleaseHeldModules();
     ParamEnd = 0;
     SlotCount = 0;
     TModlObj::Deactivate();
@@ -461,6 +473,7 @@ SubPrgVar* AddEntry(Subprog& s, const std::string& name, int kind, TModlObj* typ
     v->SetName(name);
     v->Kind = kind;
     v->TypeRef = typeRef;
+    if (typeRef && kind != 16 && kind != 17 && kind != 18) v->Hold(typeRef->Owner());
     if (kind != 14 && kind != 15) v->Slot = s.SlotCount++;
     v->Proto = NewProto(kind, typeRef);
     if (v->Proto) v->Proto->SetName(name);
@@ -473,6 +486,8 @@ SubPrgVar* AddImport(Subprog& s, const std::string& name, TModlObj* target, Modl
     SubPrgVar* v = AddEntry(s, name, 15, nullptr);
     v->Target = target;
     v->TargetModule = module;
+    v->Hold(target ? target->Owner() : nullptr);
+    v->Hold(module);
     return v;
 }
 

@@ -34,6 +34,9 @@ public:
     TModlObj* Clone(Modl* owner) const override;
     // 25 unless the namesake is an entry of the same kind.
     int ResolutionCheck(const TModlObj& found) const override;
+    // Keeps the module of a type or imported object alive while the entry
+    // refers to it.
+    void Hold(Modl* m);
     // Record 'p': the name and the kind.
     void SaveToFile(TStreamWriter& w) const override;
     void LoadFromBuffer(TLoadBuffer& b) override;
@@ -47,6 +50,8 @@ public:
     // that stands for the slot while the body is parsed; frames hold
     // copies of it (owned).
     TModlObj* Proto = nullptr;
+private:
+    std::vector<Modl*> held_;
 };
 
 class Subprog : public TModlObj {
