@@ -81,6 +81,19 @@ TEST(Subprograms, DISABLED_ComplexArrayElementByReference)
     });
 }
 
+// A by-reference array element is the element chosen at the call: changing
+// the index variable in the body does not move the parameter to another
+// element.
+TEST(Subprograms, DISABLED_ArrayElementIsFixedAtTheCall)
+{
+    Check({
+        {{"-d", kParams, "-e", "n = 1; va[1] = 0; va[2] = 0; setAt(va[n], n)", "-x", "va[1]", "-x", "va[2]", "-x", "n"},
+         " 5\n 0\n 2\n", "", 0},
+        {{"-d", kParams, "-e", "n = 1; vs[1] = 'a'; vs[2] = 'b'; setSAt(vs[n], n)", "-x", "vs[1] + vs[2]"}, "qb\n", "",
+         0},
+    });
+}
+
 TEST(Subprograms, ReferencePassedOnReachesTheFirstCaller)
 {
     Check({
@@ -266,6 +279,14 @@ TEST(Subprograms, Recursion)
         {{"-d", kRec, "-x", "f(f(f(1)))", "-x", "f(1) + f(2)"}, " 1331\n 33\n", "", 0},
         // Each level keeps its own local: 4 + 3 + 2 + 1.
         {{"-d", kRec, "-x", "g(4)"}, " 10\n", "", 0},
+        // A reference to the local of the calling level: 1 + 2 + ... + n.
+        {{"-d", kRec, "-e", "tri(calls, 4)", "-x", "calls", "-e", "calls = 0; tri(calls, 100)", "-x", "calls"},
+         " 10\n 5050\n", "", 0},
+        // Each level's string local gets one more "b" from the level below.
+        {{"-d", kRec, "-e", "calls = strDeep(3, s)", "-x", "s"}, "abbbb\n", "", 0},
+        // Calls ended by an error leave no depth behind.
+        {{"-d", kRec, "-e", "try calls = deepFail(900) _try; try calls = deepFail(900) _try", "-x", "deep(1001)"},
+         " 1001\n", "", 0},
         // Before the stub is replaced, isEven calls the stub.
         {{"-d", kRec, "-e", "if isEven(3) then calls = 1 else calls = 2 _if", "-x", "calls"}, " 2\n", "", 0},
         {{"-d", kRec, "-e", mutual, "-e", "if isEven(10) then calls = 1 else calls = 2 _if", "-x", "calls"}, " 1\n", "",
