@@ -234,6 +234,11 @@ TEST(Subprograms, LiteralWords)
         {{"-d", kWords, "-e", "move(7 'to' z)"}, "", "error 107 at 8: Error: Expected \"to\"\n", 1},
         {{"-d", kWords, "-e", "span(0 to 10 to 2, z)"}, "", "error 107 at 14: Error: Expected \"step\"\n", 1},
         {{"-d", kWords, "-e", "move(7 to 8)"}, "", "error 1 at 11: Invalid symbol; expected name\n", 1},
+        // A procedural parameter with words is called with them; an argument
+        // with other words has another heading.
+        {{"-d", kWords, "-e", "via(move, z)", "-x", "z", "-e", "via2(move, z)", "-x", "z"}, " 3\n 4\n", "", 0},
+        {{"-d", kWords, "-e", "via(put, z)"}, "", "error 124 at 8: Invalid signature of function or procedure\n", 1},
+        {{"-d", kWords, "-e", "via2(put, z)"}, "", "error 124 at 9: Invalid signature of function or procedure\n", 1},
     });
 }
 
