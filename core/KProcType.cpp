@@ -69,6 +69,12 @@ void ProcType::HoldModuleOf(const TModlObj* type)
 
 void ProcType::ReleaseHeldModules()
 {
+    // The nested types of procedural parameters hold theirs too.
+    const size_t n = std::min(static_cast<size_t>(std::max(Sig.Count, 0)) + 1, Sig.Params.size());
+    for (size_t i = 1; i < n; ++i) {
+        SgnParameter& p = Sig.Params[i];
+        if (IsNestedKind(p.Kind) && p.TypeRef) static_cast<ProcType*>(p.TypeRef)->ReleaseHeldModules();
+    }
     std::vector<Modl*> held;
     held.swap(held_);
     for (Modl* m : held) m->ReleaseRef();

@@ -807,6 +807,8 @@ void* ReferencedCell(const TNode& node, TFrameSlot& s)
             return InCallerFrame(s, [&] { return r->RefAt(s.element); });
         if (auto* t = dynamic_cast<TSLeftArrayElementNode*>(s.arg))
             return InCallerFrame(s, [&] { return t->RefAt(s.element); });
+        if (const TSlotKindHooks* h = HooksOf(12); h && h->elementAt)
+            if (void* r = InCallerFrame(s, [&] { return h->elementAt(*s.arg, s.element); })) return r;
     }
     return InCallerFrame(s, [&] { return s.arg->GetRef(); });
 }
@@ -976,7 +978,12 @@ TNode* SubpLocalBoolAction(const TSource& text, int&, TNode** ch, int n, const T
     SubPrgVar* v = NewLocal(text, ch[0], 5, nullptr);
     TGrammarParam q;
     q.value = n > 1 && ch[1]->Param().value == 2 ? 2 : 1;
-    return new TLocalInitNode(text, ch[0]->Position(), nullptr, 0, q, *v);
+    const int from = ch[0]->Position();
+    for (int i = 0; i < n; ++i) {
+        delete ch[i];
+        ch[i] = nullptr;
+    }
+    return new TLocalInitNode(text, from, nullptr, 0, q, *v);
 }
 
 // local NAME = Array[...] of ...: parameter 1 numbers, 2 strings, 3 complex.
@@ -1003,7 +1010,12 @@ TNode* SubpLocalTablAction(const TSource& text, int&, TNode** ch, int n, const T
 {
     if (n < 1 || !InBody()) return nullptr;
     SubPrgVar* v = NewLocal(text, ch[0], 11, nullptr);
-    return new TLocalInitNode(text, ch[0]->Position(), nullptr, 0, p, *v);
+    const int from = ch[0]->Position();
+    for (int i = 0; i < n; ++i) {
+        delete ch[i];
+        ch[i] = nullptr;
+    }
+    return new TLocalInitNode(text, from, nullptr, 0, p, *v);
 }
 
 // local NAME = TYPE, TYPE(item) or another enumeration value.
@@ -1091,6 +1103,7 @@ void ResetResult(const SubPrgVar& e, TFrameSlot& s)
     }
 }
 
+// Stores a by-value argument into its slot (call: for the error position).
 void StoreValue(const SubPrgVar& e, TNode& a, TFrameSlot& s, const TNode& call)
 {
     TInterpreter& kv = Kv();
@@ -1124,7 +1137,7 @@ void StoreValue(const SubPrgVar& e, TNode& a, TFrameSlot& s, const TNode& call)
         src.CopyInto(*target);
         break;
     }
-    default: (void)call; break;
+    default: break;
     }
 }
 
@@ -1139,12 +1152,19 @@ void BindArguments(Subprog& s, TFrame& f, TNode& call)
         TFrameSlot& slot = f.slots[static_cast<size_t>(e.Slot)];
         TNode* a = call.Child(i + 1);
         if (IsByReferenceKind(e.Kind)) {
-            slot.arg = e.Kind <= 2 ? a : ObjectNodeOf(a);
+            // Numbers, strings and complex numbers are reached through the
+            // argument's own access; the other kinds through its object.
+            slot.arg = e.Kind <= 2 || e.Kind == 12 ? a : ObjectNodeOf(a);
             slot.caller = kv.CurrentFrame;
             // An array element is fixed now, from the indices' values at the call.
             slot.element = 0;
-            if (auto* r = dynamic_cast<TRLeftArrayElementNode*>(a)) slot.element = r->FlatIndexNow();
-            else if (auto* t = dynamic_cast<TSLeftArrayElementNode*>(a)) slot.element = t->FlatIndexNow();
+            if (auto* r = dynamic_cast<TRLeftArrayElementNode*>(a)) {
+                slot.element = r->FlatIndexNow();
+            } else if (auto* t = dynamic_cast<TSLeftArrayElementNode*>(a)) {
+                slot.element = t->FlatIndexNow();
+            } else if (e.Kind == 12) {
+                if (const TSlotKindHooks* h = HooksOf(12); h && h->elementNow) slot.element = h->elementNow(*a);
+            }
             continue;
         }
         ++s.ActiveCount;
@@ -1522,8 +1542,7 @@ TNode* ParseArgument(const TSource& text, int& pos, const SgnParameter& p)
 }
 
 // "(" arguments ")" after the callee; the argument nodes follow ref in out.
-void ParseArguments(const TSource& text, int& pos, TNode* ref, std::vector<std::unique_ptr<TNode>>& out,
-                    const ProcType& h)
+void ParseArguments(const TSource& text, int& pos, std::vector<std::unique_ptr<TNode>>& out, const ProcType& h)
 {
     const std::string& t = *text;
     const int len = static_cast<int>(t.size());
@@ -1531,7 +1550,6 @@ void ParseArguments(const TSource& text, int& pos, TNode* ref, std::vector<std::
     if (pos > len || t[static_cast<size_t>(pos - 1)] != '(') ParseError(t, pos, 139);
     ++pos;
     SkipBlanks(t, pos);
-    (void)ref;
     for (int i = 1; i <= h.Sig.Count; ++i) {
         const SgnParameter& p = h.Param(i);
         if (p.Kind == 14) {
@@ -1567,7 +1585,7 @@ bool IsCallee(TNode* c)
 std::vector<TNode*> ParseCallArguments(const TSource& text, int& pos, TNode* callee, const ProcType& h)
 {
     std::vector<std::unique_ptr<TNode>> args;
-    ParseArguments(text, pos, callee, args, h);
+    ParseArguments(text, pos, args, h);
     std::vector<TNode*> buf;
     buf.push_back(callee);
     for (auto& a : args) buf.push_back(a.release());

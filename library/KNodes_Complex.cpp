@@ -128,9 +128,16 @@ void TCLeftArrayElementNode::ComplexElementIndex()
 void* TCLeftArrayElementNode::GetRef()
 {
     if (fixedValue <= 0) return TCLeftArrayNode::GetRef();
+    return RefAt((int64_t(fixedValue) + 1) / 2);
+}
+
+int64_t TCLeftArrayElementNode::FlatIndexNow() { return ArrayFlatIndex(*this, ArrayOfNode(*this), 1); }
+
+void* TCLeftArrayElementNode::RefAt(int64_t k)
+{
     Arrr& a = ArrayOfNode(*this);
-    const int64_t k = (int64_t(fixedValue) + 1) / 2;
-    if (k > static_cast<int64_t>(a.Complexes().size())) RaiseError(Text(), position_, 75);
+    if (a.Kind() != kArrComplex || k <= 0 || k > static_cast<int64_t>(a.Complexes().size()))
+        RaiseError(Text(), position_, 75);
     return &a.Complexes()[k - 1];
 }
 
@@ -377,9 +384,23 @@ TNode* FCCmplxAction(const TSource& text, int& pos, TNode** ch, int n, const TGr
     return new TNode(text, pos, ch, n, p);
 }
 
+namespace {
+
+// A complex parameter passed by reference: the argument's value, read and
+// assigned in the caller's frame.
+class TComplRefParam : public TComplLeftNode {
+public:
+    using TComplLeftNode::TComplLeftNode;
+    void* GetRef() override { return Child(0)->GetRef(); }
+};
+
+} // namespace
+
 TNode* CheckComplAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n != 1) return nullptr;
+    if (auto* sp = dynamic_cast<TSlotObjNode*>(ch[0]); sp && sp->Entry().Kind == 12)
+        return new TComplRefParam(text, pos, ch, n, p);
     auto* e = dynamic_cast<TElementNode*>(ch[0]);
     if (!e || dynamic_cast<TModlNode*>(ch[0]) || !dynamic_cast<Compl*>(e->Object())) return nullptr;
     return new TComplVar(text, pos, ch, n, p);
@@ -547,6 +568,17 @@ void RegisterComplexActions()
     };
     hooks.reset = [](TModlObj& o) { static_cast<Compl&>(o).value = TComplexRec{0.0L, 0.0L}; };
     RegisterSlotKind(13, hooks);
+    // A complex array element passed by reference keeps its position.
+    TSlotKindHooks byRef;
+    byRef.elementNow = [](TNode& a) -> int64_t {
+        auto* e = dynamic_cast<TCLeftArrayElementNode*>(&a);
+        return e ? e->FlatIndexNow() : 0;
+    };
+    byRef.elementAt = [](TNode& a, int64_t k) -> void* {
+        auto* e = dynamic_cast<TCLeftArrayElementNode*>(&a);
+        return e ? e->RefAt(k) : nullptr;
+    };
+    RegisterSlotKind(12, byRef);
     RegisterBuiltAction("FSubpCompl", &FSubpComplAction);
     RegisterObjectTag('c', []() -> TModlObj* { return new Compl(); });
     RegisterBuiltAction("FCCmplx", &FCCmplxAction);

@@ -88,6 +88,10 @@ public:
     // Fixes the element: the field becomes 2k - 1 for the k-th element,
     // counting 10-byte values (its real part).
     void ComplexElementIndex();
+    // The element's position (1-based) for the indices' present values, and
+    // the address of the element at such a position (checked again).
+    int64_t FlatIndexNow();
+    void* RefAt(int64_t flatIndex);
     int32_t fixedValue = 0;
 };
 

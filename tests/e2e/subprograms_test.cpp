@@ -70,10 +70,8 @@ TEST(Subprograms, ByReferenceChangesTheArgument)
     });
 }
 
-// Elements of number and string arrays are passed by reference; an element
-// of a complex array is refused ("expected complex variable") although the
-// argument binding fixes complex array elements like the others.
-TEST(Subprograms, DISABLED_ComplexArrayElementByReference)
+// Elements of number, string and complex arrays are passed by reference.
+TEST(Subprograms, ComplexArrayElementByReference)
 {
     // (2 + 0i) * i = 2i
     Check({
@@ -84,7 +82,7 @@ TEST(Subprograms, DISABLED_ComplexArrayElementByReference)
 // A by-reference array element is the element chosen at the call: changing
 // the index variable in the body does not move the parameter to another
 // element.
-TEST(Subprograms, DISABLED_ArrayElementIsFixedAtTheCall)
+TEST(Subprograms, ArrayElementIsFixedAtTheCall)
 {
     Check({
         {{"-d", kParams, "-e", "n = 1; va[1] = 0; va[2] = 0; setAt(va[n], n)", "-x", "va[1]", "-x", "va[2]", "-x", "n"},
