@@ -76,6 +76,16 @@ TEST(KvrunEnums, ItemsAndVariablesOfOtherModules)
     });
 }
 
+TEST(KvrunEnums, FieldsOfRecords)
+{
+    const std::string decl = "Color = Enum(red, blue); P = record k = Color; b = true _record; p = P";
+    Check({
+        {{"-e", "define('" + decl + "')", "-e", "p.k = blue; p.b = false", "-x", "enumText(p.k)", "-x", "enumText(p.b)"},
+         "blue\nfalse\n", "", 0},
+        {{"-e", "define('" + decl + "')", "-e", "if p.b then p.k = blue _if", "-x", "enumText(p.k)"}, "blue\n", "", 0},
+    });
+}
+
 TEST(KvrunEnums, FileAndFolderExistence)
 {
     const std::string data = KV_TEST_DATA;
