@@ -106,6 +106,17 @@ TNode* ElementAction(const TSource& text, int& pos, TNode** ch, int n, const TGr
             obj = FindImported(*sp, name, true);
             if (!obj) obj = FindImported(*sp, name, false);
         } else {
+            // In a module block inside a body, the parameters and locals of
+            // the subprogram come first.
+            if (SubprogOfModule(kv.OuterModule)) {
+                auto* entry = dynamic_cast<SubPrgVar*>(DefinedByName(kv.OuterModule, name));
+                if (entry && entry->Kind != 15) {
+                    TNode* node = SubprogEntryNode(text, ch[0]->Position(), *entry);
+                    delete ch[0];
+                    ch[0] = nullptr;
+                    return node;
+                }
+            }
             obj = DefinedByName(m, name);
         }
         // Names of the system module ("$": the built-in enumerations) are

@@ -881,8 +881,9 @@ TNode* LocalAccessNode(const TSource& text, TNode** ch, int n, const TGrammarPar
     if (!e || dynamic_cast<TModlNode*>(ch[0]) || dynamic_cast<TSlotObjNode*>(ch[0])) return nullptr;
     auto* v = dynamic_cast<SubPrgVar*>(e->DefinedObject());
     if (!v) return nullptr;
-    // Only the entries of the subprogram being parsed are reachable.
-    if (v->Owner() != Kv().CurrentModule) return nullptr;
+    // Only the entries of the subprogram being parsed are reachable (also
+    // from a module block inside its body).
+    if (v->Owner() != Kv().CurrentModule && v->Owner() != Kv().OuterModule) return nullptr;
     if (wantString) {
         if (v->Kind != 2 && v->Kind != 3) return nullptr;
         return new TLocalStrNode(text, ch[0]->Position(), ch, n, p, *v);

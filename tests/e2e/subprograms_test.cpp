@@ -4,6 +4,8 @@
 // kvrun.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <string>
 
 #include "tests/support/KvrunCases.h"
@@ -144,7 +146,7 @@ TEST(Subprograms, ResultsOfEveryKind)
         {{"-d", kResults, "-x", "dist(mk(6, 8))"}, " 10\n", "", 0},
         // A record function is no enumeration and no number.
         {{"-d", kResults, "-e", "c = mk(1, 2)"}, "",
-         "error 1 at 7: Invalid symbol; expected \"::\", enumeration item, enumeration variable, function\n", 1},
+         "error 1 at 7: Invalid symbol; expected \"::\", enumeration item, \".\", enumeration variable, function\n", 1},
     });
 }
 
@@ -368,6 +370,18 @@ TEST(Subprograms, SavedAndLoaded)
         {LibRun({"-e", "import (Lib) from '" + locked + "' password 'pw'"}), kLibOut, "", 0},
         {{"-e", "import (Lib) from '" + locked + "'"}, "",
          "error 73 at " + std::to_string(20 + locked.size()) + ": Input error\n", 1},
+    });
+}
+
+// A module block inside a body still sees the parameters.
+TEST(Subprograms, ModuleBlockInsideABody)
+{
+    kvtest::TempDir dir;
+    std::ofstream(dir / "blocks.kv") << "module M: y = 0; s = '' _module; w = 'a';\n"
+                                        "procedure p(x, var t: String) import module M;\n"
+                                        "  module M: y = x * 2; s = t; t = 'z' _module _procedure";
+    Check({
+        {{"-d", dir / "blocks.kv", "-e", "p(3, w)", "-x", "M::y", "-x", "M::s", "-x", "w"}, " 6\na\nz\n", "", 0},
     });
 }
 
