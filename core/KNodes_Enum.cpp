@@ -115,6 +115,22 @@ Enum* SystemEnum(const std::string& name)
     return sys ? dynamic_cast<Enum*>(sys->FindByName(name)) : nullptr;
 }
 
+bool SameItems(const Enum* a, const Enum* b)
+{
+    if (!a || !b || a->ItemCount() != b->ItemCount()) return false;
+    for (int32_t k = 0; k < a->ItemCount(); ++k)
+        if (a->Item(k) != b->Item(k)) return false;
+    return true;
+}
+
+std::string QualifiedName(const TModlObj* o)
+{
+    const Modl* m = o ? o->Owner() : nullptr;
+    if (!o) return std::string();
+    if (!m || m == Kv().SystemModule) return o->Name();
+    return m->Name() + "::" + o->Name();
+}
+
 namespace {
 
 constexpr int kErrDuplicate = 6;
@@ -139,14 +155,6 @@ TModlObj* Defined(Modl* m, const std::string& name) { return DefinedByName(m, na
     RaiseError(source, pos, kErrRange);
 }
 
-bool SameItems(const Enum* a, const Enum* b)
-{
-    if (!a || !b || a->ItemCount() != b->ItemCount()) return false;
-    for (int32_t k = 0; k < a->ItemCount(); ++k)
-        if (a->Item(k) != b->Item(k)) return false;
-    return true;
-}
-
 bool TypesCompatible(const std::vector<Enum*>& l, const std::vector<Enum*>& r)
 {
     for (Enum* a : l)
@@ -155,13 +163,7 @@ bool TypesCompatible(const std::vector<Enum*>& l, const std::vector<Enum*>& r)
     return false;
 }
 
-// An object's name, qualified with its module unless that is the system module.
-std::string Qualified(const TModlObj* o)
-{
-    const Modl* m = o->Owner();
-    if (!m || m == Kv().SystemModule) return o->Name();
-    return m->Name() + "::" + o->Name();
-}
+std::string Qualified(const TModlObj* o) { return QualifiedName(o); }
 
 // Error 253: the value does not fit the required types.
 [[noreturn]] void TypeMismatch(const std::string& source, int pos, const std::vector<Enum*>& required)

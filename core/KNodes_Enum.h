@@ -89,6 +89,12 @@ public:
     virtual EnumItm* GetInitialItem() = 0;
 };
 
+// True when both types have the very same item objects in the same order.
+bool SameItems(const Enum* a, const Enum* b);
+// An object's name, qualified with its module unless that is the system
+// module: "M::Color", "Boolean".
+std::string QualifiedName(const TModlObj* o);
+
 // The system module's enumeration type of that name, or nullptr.
 Enum* SystemEnum(const std::string& name);
 

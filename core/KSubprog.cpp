@@ -53,16 +53,6 @@ std::string NameOf(TNode* n)
     throw EKivrelError("trans");
 }
 
-// The display name of a type for messages: module::name, or the name alone
-// in the system module.
-std::string TypeDisplayName(const TModlObj* t)
-{
-    if (!t) return std::string();
-    Modl* m = t->Owner();
-    if (auto* e = dynamic_cast<const Enum*>(t)) m = e->Owner();
-    return !m || m == Kv().SystemModule ? t->Name() : m->Name() + "::" + t->Name();
-}
-
 } // namespace
 
 void RegisterSlotKind(int kind, TSlotKindHooks hooks) { SlotKinds()[kind] = std::move(hooks); }
@@ -1179,7 +1169,7 @@ void BindArguments(Subprog& s, TFrame& f, TNode& call)
 
 } // namespace
 
-void RunSubprogCall(TNode& node, int& depth, const std::function<void(TFrame&)>& deliver)
+void RunSubprogCall(TNode& node, int& depth, const std::function<void(TFrame&)>& deliver, long double* value)
 {
     TInterpreter& kv = Kv();
     if (depth > kv.MaxRecursionDepth) {
@@ -1248,6 +1238,13 @@ void RunSubprogCall(TNode& node, int& depth, const std::function<void(TFrame&)>&
             --s->ActiveCount;
         }
     } back{kv, savedModule, depth, s};
+    if (s->Kind() == 3) {
+        // An expression function: its body is the value.
+        const long double r = s->Body->GetNumber();
+        if (value) *value = r;
+        deliver(*frame);
+        return;
+    }
     try {
         s->Body->Execute();
     } catch (const EKivrelError&) {
@@ -1457,16 +1454,8 @@ Rec* RecordTypeOf(TNode* a)
 
 [[noreturn]] void TypeError(const std::string& text, int pos, int code, const TModlObj* type)
 {
-    Kv().Err.ErrorName = TypeDisplayName(type);
+    Kv().Err.ErrorName = QualifiedName(type);
     ParseError(text, pos, code);
-}
-
-bool SameItemObjects(const Enum* a, const Enum* b)
-{
-    if (!a || !b || a->ItemCount() != b->ItemCount()) return false;
-    for (int32_t i = 0; i < a->ItemCount(); ++i)
-        if (a->Item(i) != b->Item(i)) return false;
-    return true;
 }
 
 bool EnumTypesMatch(const Enum* a, const Enum* b)
@@ -1513,7 +1502,7 @@ TNode* ParseArgument(const TSource& text, int& pos, const SgnParameter& p)
                 TVarDefinitionScope scope;
                 got = l->GetEnumType();
             }
-            if (!SameItemObjects(got, e)) TypeError(*text, pos, 145, e);
+            if (!SameItems(got, e)) TypeError(*text, pos, 145, e);
             return a.release();
         }
         ParseError(*text, pos, 124);
@@ -1669,56 +1658,7 @@ public:
     long double GetNumber() override
     {
         long double r = 0.0L;
-        TInterpreter& kv = Kv();
-        if (depth_ > kv.MaxRecursionDepth) {
-            kv.Err.RangeLow = kv.MaxRecursionDepth;
-            RaiseError(Text(), position_, 102);
-        }
-        CheckNativeStack(Text(), position_);
-        auto* s = dynamic_cast<Subprog*>(static_cast<TModlObj*>(Child(0)->GetRef()));
-        if (!s) RaiseError(Text(), position_, kErrNoAddress);
-        if (!s->Body) {
-            CompileSubprog(*s);
-            if (kv.Err.ErrorPos > 0) throw EKivrelError();
-            if (!s->Body) RaiseError(Text(), position_, kErrNoAddress);
-        }
-        const int n = Count() - 1;
-        if (n != static_cast<int>(s->ArgEntries.size())) RaiseError(Text(), position_, 139);
-        TFrame* callerFrame = kv.CurrentFrame;
-        const bool spare = s->ActiveCount <= 0 && s->SpareFrame;
-        std::unique_ptr<TFrame> fresh(spare ? nullptr : new TFrame(s, s->SlotCount));
-        TFrame* frame = spare ? s->SpareFrame : fresh.get();
-        struct TBackFrame {
-            TInterpreter& kv;
-            TFrame* f;
-            ~TBackFrame() { kv.CurrentFrame = f; }
-        } backFrame{kv, callerFrame};
-        for (int i = 0; i < n; ++i) {
-            ++s->ActiveCount;
-            struct TActive {
-                Subprog* s;
-                ~TActive() { --s->ActiveCount; }
-            } active{s};
-            frame->slots[static_cast<size_t>(s->ArgEntries[static_cast<size_t>(i)]->Slot)].num = Child(i + 1)->GetNumber();
-        }
-        Modl* savedModule = kv.CurrentModule;
-        kv.CurrentFrame = frame;
-        kv.CurrentModule = s->Locals();
-        ++depth_;
-        ++s->ActiveCount;
-        struct TBack {
-            TInterpreter& kv;
-            Modl* m;
-            int& depth;
-            Subprog* s;
-            ~TBack()
-            {
-                kv.CurrentModule = m;
-                --depth;
-                --s->ActiveCount;
-            }
-        } back{kv, savedModule, depth_, s};
-        r = s->Body->GetNumber();
+        RunSubprogCall(*this, depth_, [](TFrame&) {}, &r);
         return r;
     }
 private:

@@ -183,8 +183,10 @@ ProcType* SignatureOf(TNode* n);
 
 // Runs the call through node (child 0 the subprogram, then the arguments)
 // and hands the callee's frame to deliver before the frame is released.
-// depth counts the unfinished calls through the node (error 102).
-void RunSubprogCall(TNode& node, int& depth, const std::function<void(TFrame&)>& deliver);
+// depth counts the unfinished calls through the node (error 102). The value
+// of an expression function goes to *value.
+void RunSubprogCall(TNode& node, int& depth, const std::function<void(TFrame&)>& deliver,
+                    long double* value = nullptr);
 
 // The heading of a callee node (an element of a subprogram, compiled first
 // when it was loaded, or a procedural parameter); nullptr for other nodes.
