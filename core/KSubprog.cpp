@@ -565,6 +565,26 @@ std::string SourceSpan(const TSource& text, int from, int pos)
 
 } // namespace
 
+namespace {
+
+// The subprogram that a heading declares, with the new heading, its entries
+// and its private module current; the old body and frames are gone.
+Subprog* InstallHeading(const std::string& name, std::unique_ptr<ProcType> heading, bool expression,
+                        const std::string& text, int from, const std::vector<int>& positions)
+{
+    Subprog* s = SubprogForHeading(name, *heading, expression, text, from);
+    delete s->Body;
+    s->Body = nullptr;
+    s->FreeFrames();
+    delete s->Heading;
+    s->Heading = heading.release();
+    EnterDeclaration(*s, !expression);
+    DeclareHeadingEntries(*s, text, positions);
+    return s;
+}
+
+} // namespace
+
 // The heading of a procedure (parameter 1) or function (2). Children: the
 // name, the parameter groups and, for a function, the result node.
 TNode* SubpSignatAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
@@ -589,14 +609,7 @@ TNode* SubpSignatAction(const TSource& text, int& pos, TNode** ch, int n, const 
         while (leaf->Count() > 0 && leaf->Child(0)) leaf = leaf->Child(0);
         positions.push_back(leaf->Position());
     }
-    Subprog* s = SubprogForHeading(name, *heading, false, *text, from);
-    delete s->Body;
-    s->Body = nullptr;
-    s->FreeFrames();
-    delete s->Heading;
-    s->Heading = heading.release();
-    EnterDeclaration(*s, true);
-    DeclareHeadingEntries(*s, *text, positions);
+    Subprog* s = InstallHeading(name, std::move(heading), false, *text, from, positions);
     kv.SubprogSavedGuard = kv.ComplexNameGuard;
     kv.ComplexNameGuard = false;
     for (int i = 0; i < n; ++i) {
@@ -626,14 +639,7 @@ TNode* FuncSignatAction(const TSource& text, int& pos, TNode** ch, int n, const 
         positions.push_back(pn->Position());
     }
     heading->Compiled = true;
-    Subprog* s = SubprogForHeading(name, *heading, true, *text, from);
-    delete s->Body;
-    s->Body = nullptr;
-    s->FreeFrames();
-    delete s->Heading;
-    s->Heading = heading.release();
-    EnterDeclaration(*s, false);
-    DeclareHeadingEntries(*s, *text, positions);
+    Subprog* s = InstallHeading(name, std::move(heading), true, *text, from, positions);
     // An expression function sees its whole module and the project's modules.
     AddImport(*s, "!", nullptr, nullptr);
     AddImport(*s, "@", nullptr, nullptr);
