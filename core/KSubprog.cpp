@@ -955,17 +955,28 @@ private:
 
 } // namespace
 
-// local NAME = VALUE; parameter 1 number, 3 string.
-TNode* SubpLocalAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
+namespace {
+
+// The statement of a local with an initial value: the name node ch[0] is
+// freed, the value ch[1] becomes the statement's child.
+TNode* LocalWithValue(const TSource& text, TNode** ch, const TGrammarParam& p, SubPrgVar& v)
 {
-    if (n != 2 || !InBody()) return nullptr;
-    SubPrgVar* v = NewLocal(text, ch[0], p.value == 3 ? 3 : 1, nullptr);
     const int from = ch[0]->Position();
     delete ch[0];
     ch[0] = nullptr;
     TNode* value = ch[1];
     ch[1] = nullptr;
-    return new TLocalInitNode(text, from, &value, 1, p, *v);
+    return new TLocalInitNode(text, from, &value, 1, p, v);
+}
+
+} // namespace
+
+// local NAME = VALUE; parameter 1 number, 3 string.
+TNode* SubpLocalAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2 || !InBody()) return nullptr;
+    SubPrgVar* v = NewLocal(text, ch[0], p.value == 3 ? 3 : 1, nullptr);
+    return LocalWithValue(text, ch, p, *v);
 }
 
 // local NAME = true (parameter of the second child 2) or false.
@@ -1028,12 +1039,7 @@ TNode* SubpLocalEnumVarAction(const TSource& text, int&, TNode** ch, int n, cons
     }
     if (!type) return nullptr;
     SubPrgVar* v = NewLocal(text, ch[0], 21, type);
-    const int from = ch[0]->Position();
-    delete ch[0];
-    ch[0] = nullptr;
-    TNode* value = ch[1];
-    ch[1] = nullptr;
-    return new TLocalInitNode(text, from, &value, 1, p, *v);
+    return LocalWithValue(text, ch, p, *v);
 }
 
 // local NAME = COMPLEX VALUE.
@@ -1041,12 +1047,7 @@ TNode* SubpLocalComplAction(const TSource& text, int&, TNode** ch, int n, const 
 {
     if (n != 2 || !InBody() || !HooksOf(13)) return nullptr;
     SubPrgVar* v = NewLocal(text, ch[0], 13, nullptr);
-    const int from = ch[0]->Position();
-    delete ch[0];
-    ch[0] = nullptr;
-    TNode* value = ch[1];
-    ch[1] = nullptr;
-    return new TLocalInitNode(text, from, &value, 1, p, *v);
+    return LocalWithValue(text, ch, p, *v);
 }
 
 // ---- calls
