@@ -1441,13 +1441,54 @@ const char* ProcArgumentStart(const ProcType& t)
     }
 }
 
+bool EnumTypesMatch(const Enum* a, const Enum* b);
+
+// Two types named in headings of equal kinds stand for the same values:
+// the same record type, enumeration types with equal item names, the same
+// procedural type or one of an equal heading. A type that is not known
+// (a heading loaded and not compiled yet) is not compared.
+bool SameNamedType(const TModlObj* a, const TModlObj* b);
+
+bool SameParameterTypes(const ProcType& a, const ProcType& b)
+{
+    if ((a.ResultKind == 21 || a.ResultKind == 30) && !SameNamedType(a.ResultType, b.ResultType)) return false;
+    for (int i = 1; i <= a.Sig.Count && i <= b.Sig.Count; ++i) {
+        const SgnParameter& p = a.Param(i);
+        const SgnParameter& q = b.Param(i);
+        if (p.Kind == 20 || p.Kind == 21 || p.Kind == 30) {
+            if (!SameNamedType(p.TypeRef, q.TypeRef)) return false;
+        } else if (p.Kind >= 16 && p.Kind <= 18 && p.TypeRef && q.TypeRef) {
+            if (!SameParameterTypes(*static_cast<const ProcType*>(p.TypeRef), *static_cast<const ProcType*>(q.TypeRef)))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool SameNamedType(const TModlObj* a, const TModlObj* b)
+{
+    if (!a || !b || a == b) return true;
+    auto* ea = dynamic_cast<const Enum*>(a);
+    auto* eb = dynamic_cast<const Enum*>(b);
+    if (ea || eb) return ea && eb && EnumTypesMatch(ea, eb);
+    auto* pa = dynamic_cast<const ProcType*>(a);
+    auto* pb = dynamic_cast<const ProcType*>(b);
+    if (pa && pb)
+        return CompareSignatures(pa->Sig, pb->Sig) == 0 && pa->ResultKind == pb->ResultKind && SameParameterTypes(*pa, *pb);
+    return false; // two different record types, or types of different classes
+}
+
+// A procedural argument must have the parameter's heading; the types that
+// the two headings name must agree too, so that a value of one type never
+// reaches a parameter of another.
 TNode* ParseProcArgument(const TSource& text, int& pos, ProcType& expected)
 {
     const char* start = ProcArgumentStart(expected);
     if (!start) ParseError(*text, pos, 124);
     std::unique_ptr<TNode> a(ParseWith(text, pos, start));
     ProcType* got = SignatureOf(a.get());
-    if (!got || CompareSignatures(expected.Sig, got->Sig) != 0) ParseError(*text, pos, 124);
+    if (!got || CompareSignatures(expected.Sig, got->Sig) != 0 || !SameParameterTypes(expected, *got))
+        ParseError(*text, pos, 124);
     return a.release();
 }
 

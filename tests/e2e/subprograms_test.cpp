@@ -204,6 +204,11 @@ TEST(Subprograms, ProceduralArgumentErrors)
         // A by-value parameter where the heading has a by-reference one.
         {{"-d", kProc, "-e", "doTo(byVal, total)"}, "",
          "error 124 at 11: Invalid signature of function or procedure\n", 1},
+        // The types that the two headings name must agree: a function of
+        // Place records is no function of Point records, nor one of Shade
+        // items a function of Color items.
+        {{"-d", kProc, "-x", "ptApply(firstPl, pt)"}, "", "error 124 at 16: Invalid signature of function or procedure\n", 1},
+        {{"-d", kProc, "-x", "colApply(shIdx, c)"}, "", "error 124 at 15: Invalid signature of function or procedure\n", 1},
         // Arguments that go with the procedural one are checked as usual.
         {{"-d", kProc, "-e", "total = ptApply(firstPt, pl)"}, "",
          "error 132 at 28: Record variable of type: main::Point\n", 1},
