@@ -236,15 +236,26 @@ private:
 class TCopyEnumVarNode : public TEnumVarNode {
 public:
     using TEnumVarNode::TEnumVarNode;
+    // A variable, or a function's value: the type without running it.
     Enum* GetType() override
     {
         if (auto* v = dynamic_cast<TELeftVrbl*>(Child(0))) return v->GetEnumType();
+        if (auto* r = dynamic_cast<TEVRightNode*>(Child(0))) return SingleType(*r);
         return Kv().BooleanType;
     }
     EnumItm* GetInitialItem() override
     {
         if (auto* v = dynamic_cast<TELeftVrbl*>(Child(0))) return v->GetItem();
+        if (auto* r = dynamic_cast<TEVRightNode*>(Child(0))) return r->GetItem();
+        if (!dynamic_cast<TBLeftNode*>(Child(0))) return Child(0)->GetBoolean() ? Kv().TrueItem : Kv().FalseItem;
         return *static_cast<EnumItm**>(Child(0)->GetRef());
+    }
+    // The one type of a value, or nullptr.
+    static Enum* SingleType(TEVRightNode& r)
+    {
+        std::vector<Enum*> l;
+        r.GetEnumTypes(l);
+        return l.size() == 1 ? l[0] : nullptr;
     }
 };
 
@@ -566,7 +577,12 @@ TNode* NewEnumVarAction(const TSource& text, int& pos, TNode** ch, int n, const 
 TNode* CopyEnumVarAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n != 1 || !ch[0]) return nullptr;
-    if (!dynamic_cast<TELeftVrbl*>(ch[0]) && typeid(*ch[0]) != typeid(TBoolVarNode)) return nullptr;
+    // A variable, a boolean variable, or the call of a function whose value
+    // is an item of one type or a boolean.
+    const bool variable = dynamic_cast<TELeftVrbl*>(ch[0]) || typeid(*ch[0]) == typeid(TBoolVarNode);
+    auto* value = dynamic_cast<TEVRightNode*>(ch[0]);
+    const bool oneType = value && !variable && TCopyEnumVarNode::SingleType(*value);
+    if (!variable && !oneType && !dynamic_cast<TBooleanNode*>(ch[0])) return nullptr;
     return Make<TCopyEnumVarNode>(text, pos - 1, ch, n, p);
 }
 

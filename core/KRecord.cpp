@@ -158,7 +158,12 @@ public:
 class TCopyRecVarNode : public TRecVarNode {
 public:
     using TRecVarNode::TRecVarNode;
-    Rec* GetType() override { return static_cast<RecVar*>(RecOf(Child(0)))->Type; }
+    Rec* GetType() override
+    {
+        // A record value knows its type without being computed.
+        if (auto* l = dynamic_cast<TRecLeftVrbl*>(Child(0))) return l->GetType();
+        return static_cast<RecVar*>(RecOf(Child(0)))->Type;
+    }
     void InitVariable(RecVar& v) override
     {
         auto* src = static_cast<RecVar*>(RecOf(Child(0)));

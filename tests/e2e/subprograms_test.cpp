@@ -390,4 +390,20 @@ TEST(Subprograms, ModuleBlockInsideABody)
     });
 }
 
+// A declaration takes its first value from a function of any result kind.
+TEST(Subprograms, DeclarationsFromFunctionResults)
+{
+    kvtest::TempDir dir;
+    std::ofstream(dir / "decl.kv") << "Color = Enum(red, green); Point = record x = 0; y = 0 _record; calls = 0;\n"
+                                      "function nx(k: Color): Color result = enumNext(k) _function;\n"
+                                      "function mk(a): Point import calls; calls = calls + 1; result.x = a _function;\n"
+                                      "function isP(a): Boolean result = a > 0 _function;\n"
+                                      "c = nx(red); p = mk(3); b = isP(-1)";
+    Check({
+        // The record function runs once for its declaration.
+        {{"-d", dir / "decl.kv", "-x", "enumText(c)", "-x", "p.x", "-x", "enumText(b)", "-x", "calls"},
+         "green\n 3\nfalse\n 1\n", "", 0},
+    });
+}
+
 } // namespace
