@@ -163,8 +163,7 @@ TNode* FCCmdAction(const TSource& text, int& pos, TNode** ch, int n, const TGram
         ch[0] = nullptr;
         return head;
     }
-    std::string declaration = text->substr(from - 1, pos - from);
-    CompactSourceText(declaration);
+    const std::string declaration = DeclarationText(text, from, pos);
     Cmd* c = CommandForDeclaration(name, *text, from);
     if (kv.CommandBeingDeclared == c) {
         c->Compiling = false;

@@ -1,5 +1,6 @@
 #include "core/KNodes_Decl.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "core/KCmd.h"
@@ -9,6 +10,7 @@
 #include "core/KNodes_Module.h"
 #include "core/KRecord.h"
 #include "core/KSubprog.h"
+#include "core/Utils_str.h"
 
 namespace kv {
 
@@ -68,6 +70,20 @@ TModlObj* DenotedObject(TNode* n)
     return e->Object();
 }
 
+std::string SourceSpan(const TSource& text, int from, int pos)
+{
+    if (from < 1) from = 1;
+    const int to = std::min(pos, static_cast<int>(text->size()) + 1);
+    return to > from ? text->substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from)) : std::string();
+}
+
+std::string DeclarationText(const TSource& text, int from, int pos)
+{
+    std::string s = SourceSpan(text, from, pos);
+    CompactSourceText(s);
+    return s;
+}
+
 TModlObj* DefinedByName(Modl* m, const std::string& name)
 {
     if (!m) return nullptr;
@@ -93,30 +109,22 @@ TNode* ElementAction(const TSource& text, int& pos, TNode** ch, int n, const TGr
         // of the module the record type belongs to.
         Modl* m = kv.CurrentModule;
         if (kv.CurrentRecord && m == kv.CurrentRecord->Fields()) m = kv.CurrentRecord->Owner();
-        if (Subprog* sp = SubprogOfModule(m)) {
-            // Inside a subprogram: its parameters and locals, then what it
-            // imports, then the system module.
-            auto* entry = dynamic_cast<SubPrgVar*>(DefinedByName(m, name));
-            if (entry && entry->Kind != 15) {
-                TNode* node = SubprogEntryNode(text, ch[0]->Position(), *entry);
-                delete ch[0];
-                ch[0] = nullptr;
-                return node;
-            }
+        // Inside a subprogram, and in a module block inside its body, its
+        // parameters and locals come first.
+        Subprog* sp = SubprogOfModule(m);
+        Modl* entries = sp ? m : SubprogOfModule(kv.OuterModule) ? kv.OuterModule : nullptr;
+        auto* entry = entries ? dynamic_cast<SubPrgVar*>(DefinedByName(entries, name)) : nullptr;
+        if (entry && entry->Kind != 15) {
+            TNode* node = SubprogEntryNode(text, ch[0]->Position(), *entry);
+            delete ch[0];
+            ch[0] = nullptr;
+            return node;
+        }
+        if (sp) {
+            // Then what the subprogram imports, then the system module.
             obj = FindImported(*sp, name, true);
             if (!obj) obj = FindImported(*sp, name, false);
         } else {
-            // In a module block inside a body, the parameters and locals of
-            // the subprogram come first.
-            if (SubprogOfModule(kv.OuterModule)) {
-                auto* entry = dynamic_cast<SubPrgVar*>(DefinedByName(kv.OuterModule, name));
-                if (entry && entry->Kind != 15) {
-                    TNode* node = SubprogEntryNode(text, ch[0]->Position(), *entry);
-                    delete ch[0];
-                    ch[0] = nullptr;
-                    return node;
-                }
-            }
             obj = DefinedByName(m, name);
         }
         // Names of the system module ("$": the built-in enumerations) are

@@ -110,10 +110,10 @@ TModlObj* DefinedByName(Modl* m, const std::string& name);
 // The object of class T (a command or subprogram: a class with a Compiling
 // flag) that a declaration of name in the current module fills: a defined
 // one only while its own text is being compiled, else the first undefined
-// one activated again, else a new one. Error 6 for any other defined object
-// of that name, here or in the system module.
-template <class T>
-T* ObjectForDeclaration(const std::string& name, const std::string& source, int pos)
+// one that fits (fits(T&)) activated again, else a new one. Error 6 for any
+// other defined object of that name, here or in the system module.
+template <class T, class Fits>
+T* ObjectForDeclaration(const std::string& name, const std::string& source, int pos, Fits&& fits)
 {
     Modl* m = Kv().CurrentModule;
     std::vector<TModlObj*> undefined;
@@ -127,7 +127,7 @@ T* ObjectForDeclaration(const std::string& name, const std::string& source, int 
         return d;
     }
     for (TModlObj* o : undefined)
-        if (auto* t = dynamic_cast<T*>(o)) {
+        if (auto* t = dynamic_cast<T*>(o); t && fits(*t)) {
             t->Activate();
             return t;
         }
@@ -135,6 +135,17 @@ T* ObjectForDeclaration(const std::string& name, const std::string& source, int 
     t->SetName(name);
     return t;
 }
+
+template <class T>
+T* ObjectForDeclaration(const std::string& name, const std::string& source, int pos)
+{
+    return ObjectForDeclaration<T>(name, source, pos, [](T&) { return true; });
+}
+
+// The source text from position from up to pos (1-based, pos not included),
+// and the same compacted as declarations store their text.
+std::string SourceSpan(const TSource& text, int from, int pos);
+std::string DeclarationText(const TSource& text, int from, int pos);
 
 // Error 6 (with the name) when the current module or the system module holds
 // a defined object of that name.

@@ -125,8 +125,8 @@ bool SameItems(const Enum* a, const Enum* b)
 
 std::string QualifiedName(const TModlObj* o)
 {
-    const Modl* m = o ? o->Owner() : nullptr;
     if (!o) return std::string();
+    const Modl* m = o->Owner();
     if (!m || m == Kv().SystemModule) return o->Name();
     return m->Name() + "::" + o->Name();
 }
@@ -163,18 +163,16 @@ bool TypesCompatible(const std::vector<Enum*>& l, const std::vector<Enum*>& r)
     return false;
 }
 
-std::string Qualified(const TModlObj* o) { return QualifiedName(o); }
-
 // Error 253: the value does not fit the required types.
 [[noreturn]] void TypeMismatch(const std::string& source, int pos, const std::vector<Enum*>& required)
 {
     std::vector<std::string> words;
     for (const Enum* t : required)
         if (t && words.size() < kMaxExpectedWords)
-            words.push_back("enumeration variable of type \"" + Qualified(t) + "\" to the left from cursor");
+            words.push_back("enumeration variable of type \"" + QualifiedName(t) + "\" to the left from cursor");
     if (required.size() == 1 && required[0])
         for (int32_t k = 0; k < required[0]->ItemCount() && words.size() < kMaxExpectedWords; ++k)
-            if (EnumItm* it = required[0]->Item(k)) words.push_back("\"" + Qualified(it) + "\"");
+            if (EnumItm* it = required[0]->Item(k)) words.push_back("\"" + QualifiedName(it) + "\"");
     SetExpectedWords(words);
     RaiseError(source, pos, kErrKeyword);
 }

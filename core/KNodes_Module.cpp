@@ -435,7 +435,7 @@ TNode* FCExportAction(const TSource& t, int& pos, TNode** ch, int n, const TGram
         else e = new Exprt(m);
     }
     const int from = ch[0]->Position();
-    e->Text = "Export\r\n" + t->substr(from - 1, pos - from);
+    e->Text = "Export\r\n" + SourceSpan(t, from, pos);
     delete e->List;
     e->List = ch[1];
     ch[1] = nullptr;

@@ -94,7 +94,7 @@ long double TRLeftArrayNode::GetNumber()
     return v;
 }
 
-void TRLeftArrayElementNode::FixIndex() { flat = ArrayFlatIndex(*this, ArrayOf(Child(0)), 1); }
+void TRLeftArrayElementNode::FixIndex() { flat = FlatIndexNow(); }
 
 void* TRLeftArrayElementNode::GetRef()
 {
@@ -120,7 +120,7 @@ void* TSLeftArrayNode::GetRef()
     return &a.Strings()[flat - 1];
 }
 
-void TSLeftArrayElementNode::FixIndex() { flat = ArrayFlatIndex(*this, ArrayOf(Child(0)), 1); }
+void TSLeftArrayElementNode::FixIndex() { flat = FlatIndexNow(); }
 
 void* TSLeftArrayElementNode::GetRef()
 {

@@ -357,10 +357,7 @@ TNode* FCProcTypeAction(const TSource& text, int& pos, TNode** ch, int n, const 
         t = static_cast<ProcType*>(defined);
     }
     t->Sig.Kind = static_cast<uint8_t>(kind);
-    std::string declaration = pos > from ? text->substr(static_cast<size_t>(from - 1), static_cast<size_t>(pos - from))
-                                         : std::string();
-    CompactSourceText(declaration);
-    t->Text = "type " + declaration;
+    t->Text = "type " + DeclarationText(text, from, pos);
     t->ClearParams();
     if (kind == 1) {
         BuildSignature(*t, ch, 1, n);
@@ -374,7 +371,10 @@ TNode* FCProcTypeAction(const TSource& text, int& pos, TNode** ch, int n, const 
         // A re-used undefined namesake takes the new value but not the
         // result type: that is known here already.
         auto* placed = static_cast<ProcType*>(kv.CurrentModule->Declare(created.release()));
-        placed->ResultType = rt;
+        if (placed->ResultType != rt) {
+            placed->ResultType = rt;
+            placed->HoldModuleOf(rt);
+        }
         placed->Compiled = true;
     }
     return new TNode(text, pos, ch, n, p);

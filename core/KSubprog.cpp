@@ -157,11 +157,6 @@ TModlObj* NewProto(int kind, TModlObj* typeRef)
 void ResetObject(TModlObj& obj, const SubPrgVar& e)
 {
     if (!e.Proto) return;
-    if (auto* r = dynamic_cast<RecVar*>(&obj)) {
-        r->Fields()->Clear();
-        r->Fields()->Assign(*static_cast<RecVar*>(e.Proto)->Fields());
-        return;
-    }
     if (auto* a = dynamic_cast<Arrr*>(&obj)) {
         a->Clear();
         return;
@@ -189,9 +184,7 @@ TFrame* AllocFrame(Subprog& s)
     auto f = std::make_unique<TFrame>(&s, s.SlotCount);
     for (SubPrgVar* e : s.ObjectEntries) {
         if (!e->IsDefined() || e->Slot < 0 || static_cast<size_t>(e->Slot) >= f->slots.size()) continue;
-        TModlObj* o = e->Proto->Clone(nullptr);
-        if (auto* a = dynamic_cast<Arrr*>(o)) a->Clear();
-        f->slots[static_cast<size_t>(e->Slot)].obj = o;
+        f->slots[static_cast<size_t>(e->Slot)].obj = e->Proto->Clone(nullptr);
     }
     return f.release();
 }
@@ -296,17 +289,22 @@ void Subprog::Deactivate()
         Kv().Err.ErrorName = Name();
         RaiseError(std::string(), 1, 104);
     }
-    FreeFrames();
     delete Body;
     Body = nullptr;
+    ClearEntries();
+    if (Heading) Heading->ReleaseHeldModules();
+    TModlObj::Deactivate();
+}
+
+void Subprog::ClearEntries()
+{
+    FreeFrames();
     ArgEntries.clear();
     ObjectEntries.clear();
     ResultEntry = nullptr;
     locals_->Clear();
-    if (Heading) Heading->ReleaseHeldModules();
     ParamEnd = 0;
     SlotCount = 0;
-    TModlObj::Deactivate();
 }
 
 namespace {
@@ -425,34 +423,11 @@ namespace {
 Subprog* SubprogForHeading(const std::string& name, const ProcType& heading, bool expression,
                            const std::string& source, int pos)
 {
-    TInterpreter& kv = Kv();
-    Modl* m = kv.CurrentModule;
-    std::vector<TModlObj*> undefined;
-    TModlObj* defined = m->FindAllByName(name, undefined);
-    if (defined || DefinedByName(kv.SystemModule, name)) {
-        auto* d = dynamic_cast<Subprog*>(defined);
-        if (!d || !d->Compiling || DefinedByName(kv.SystemModule, name)) {
-            kv.Err.ErrorName = name;
-            RaiseError(source, pos, 6);
-        }
-        return d;
-    }
-    for (TModlObj* o : undefined) {
-        auto* s = dynamic_cast<Subprog*>(o);
-        if (!s || typeid(*s) != typeid(Subprog)) continue;
-        const bool fits = !s->Heading ||
-                          (expression ? s->Heading->Sig.Kind == 3 && CompareSignatures(heading.Sig, s->Heading->Sig) == 0
-                                      : s->Heading->ResultKind == heading.ResultKind &&
-                                            CompareSignatures(heading.Sig, s->Heading->Sig) == 0);
-        if (fits) {
-            s->Activate();
-            return s;
-        }
-    }
-    auto* s = new Subprog(m);
-    s->SetName(name);
-    s->Locals()->SetName(name);
-    return s;
+    return ObjectForDeclaration<Subprog>(name, source, pos, [&](const Subprog& s) {
+        if (!s.Heading) return true;
+        const bool sameKind = expression ? s.Heading->Sig.Kind == 3 : s.Heading->ResultKind == heading.ResultKind;
+        return sameKind && CompareSignatures(heading.Sig, s.Heading->Sig) == 0;
+    });
 }
 
 // Adds an entry to the private module of s; slot-holding kinds get the
@@ -504,13 +479,7 @@ void DeclareHeadingEntries(Subprog& s, const std::string& text, const std::vecto
 {
     TInterpreter& kv = Kv();
     ProcType& h = *s.Heading;
-    s.FreeFrames();
-    s.ArgEntries.clear();
-    s.ObjectEntries.clear();
-    s.ResultEntry = nullptr;
-    s.Locals()->Clear();
-    s.SlotCount = 0;
-    s.ParamEnd = 0;
+    s.ClearEntries();
     if (h.Sig.Kind == 2) {
         s.ResultEntry = AddEntry(s, "result", h.ResultKind, h.ResultType);
         s.ParamEnd = s.Locals()->Count();
@@ -554,19 +523,6 @@ void EnterDeclaration(Subprog& s, bool body)
     if (body) kv.CurrentSubprog = &s;
 }
 
-// The source text from position from to pos (1-based, pos exclusive).
-std::string SourceSpan(const TSource& text, int from, int pos)
-{
-    if (from < 1) from = 1;
-    const int len = static_cast<int>(text->size());
-    const int to = std::min(pos, len + 1);
-    return to > from ? text->substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from)) : std::string();
-}
-
-} // namespace
-
-namespace {
-
 // The subprogram that a heading declares, with the new heading, its entries
 // and its private module current; the old body and frames are gone.
 Subprog* InstallHeading(const std::string& name, std::unique_ptr<ProcType> heading, bool expression,
@@ -575,7 +531,6 @@ Subprog* InstallHeading(const std::string& name, std::unique_ptr<ProcType> headi
     Subprog* s = SubprogForHeading(name, *heading, expression, text, from);
     delete s->Body;
     s->Body = nullptr;
-    s->FreeFrames();
     delete s->Heading;
     s->Heading = heading.release();
     EnterDeclaration(*s, !expression);
@@ -663,8 +618,7 @@ TNode* FCSubProgramAction(const TSource& text, int& pos, TNode** ch, int n, cons
     kv.CurrentModule = s->Owner();
     if (kv.CurrentSubprog == s) kv.CurrentSubprog = nullptr;
     const int from = ch[0]->Position();
-    std::string declaration = SourceSpan(text, from, pos);
-    CompactSourceText(declaration);
+    std::string declaration = DeclarationText(text, from, pos);
     if (s->Kind() == 1) declaration = "procedure " + declaration;
     if (s->Kind() == 2) declaration = "function " + declaration;
     if (kv.SubprogBeingDeclared == s) {
@@ -690,7 +644,7 @@ TModlObj* FindImported(const Subprog& s, const std::string& name, bool skipEnclo
     for (int64_t i = m->NextDefined(s.ParamEnd); i <= m->Count(); i = m->NextDefined(i)) {
         auto* e = dynamic_cast<SubPrgVar*>(m->GetItem(i));
         if (!e || e->Kind != 15) break;
-        if (e->Name() == name) return e->Target && e->Target->IsDefined() ? e->Target : e->Target ? e->Target->Resolve(std::string(), 1) : nullptr;
+        if (e->Name() == name) return e->Target ? e->Target->Resolve(std::string(), 1) : nullptr;
         if (!skipEnclosing && e->Name() == "!") return DefinedByName(s.Owner(), name);
     }
     return nullptr;
@@ -772,13 +726,6 @@ TNode* ImportSubpAction(const TSource& text, int& pos, TNode** ch, int n, const 
 
 namespace {
 
-TFrame* FrameOf(const SubPrgVar& e)
-{
-    TFrame* f = Kv().CurrentFrame;
-    Subprog* s = SubprogOfModule(e.Owner());
-    return f && f->owner == s ? f : nullptr;
-}
-
 // Runs fn with the frame of a by-reference slot's caller current.
 template <class F>
 auto InCallerFrame(TFrameSlot& s, F&& fn)
@@ -811,12 +758,16 @@ void* ReferencedCell(const TNode& node, TFrameSlot& s)
 
 } // namespace
 
-TSlotObjNode::TSlotObjNode(const TSource& text, int pos, SubPrgVar& entry) : TElementNode(text, pos), entry_(&entry) {}
+TSlotObjNode::TSlotObjNode(const TSource& text, int pos, SubPrgVar& entry)
+    : TElementNode(text, pos), entry_(&entry), owner_(SubprogOfModule(entry.Owner()))
+{
+}
 
 void* TSlotObjNode::GetRef()
 {
     TInterpreter& kv = Kv();
-    if (TFrame* f = FrameOf(*entry_)) {
+    // The frame of a running call of the entry's subprogram.
+    if (TFrame* f = kv.CurrentFrame; f && f->owner == owner_) {
         const int slot = entry_->Slot;
         if (slot < 0 || static_cast<size_t>(slot) >= f->slots.size()) RaiseError(Text(), position_, kErrNoAddress);
         TFrameSlot& s = f->slots[static_cast<size_t>(slot)];
@@ -918,7 +869,7 @@ public:
     void Execute() override
     {
         TFrameSlot& s = CurrentSlot(*this, slot_);
-        if (kind_ != 1 && kind_ != 3 && !s.obj) RaiseError(Text(), position_, kErrNoAddress);
+        if (InFrameObjectKind(kind_) && !s.obj) RaiseError(Text(), position_, kErrNoAddress);
         switch (kind_) {
         case 1: s.num = Child(0)->GetNumber(); break;
         case 3: Child(0)->GetString(s.str); break;
@@ -935,9 +886,7 @@ public:
             break;
         case 21: {
             auto* v = static_cast<EnumVrbl*>(s.obj);
-            if (Count() == 0) {
-                v->item = v->type ? v->type->Item(0) : nullptr;
-            } else if (auto* init = dynamic_cast<TEnumVarNode*>(Child(0))) {
+            if (auto* init = dynamic_cast<TEnumVarNode*>(Child(0))) {
                 v->item = init->GetInitialItem();
             } else {
                 v->item = static_cast<TEVRightNode*>(Child(0))->GetItem();
@@ -1105,7 +1054,7 @@ void ResetResult(const SubPrgVar& e, TFrameSlot& s)
 void StoreValue(const SubPrgVar& e, TNode& a, TFrameSlot& s, const TNode& call)
 {
     TInterpreter& kv = Kv();
-    if (e.Kind != 1 && e.Kind != 3 && InFrameObjectKind(e.Kind) && !s.obj)
+    if (InFrameObjectKind(e.Kind) && !s.obj)
         RaiseError(call.Text(), call.Position(), kErrNoAddress);
     switch (e.Kind) {
     case 1: s.num = a.GetNumber(); break;
@@ -1372,9 +1321,7 @@ public:
             auto* v = f.slots.empty() ? nullptr : dynamic_cast<RecVar*>(f.slots[0].obj);
             if (!v) return;
             if (!result_) result_ = new RecVar(nullptr);
-            result_->Type = v->Type;
-            result_->Fields()->Clear();
-            result_->Fields()->Assign(*v->Fields());
+            result_->Assign(*v);
         });
         if (!result_) RaiseError(Text(), position_, kErrNoAddress);
         return result_;
@@ -1441,7 +1388,13 @@ const char* ProcArgumentStart(const ProcType& t)
     }
 }
 
-bool EnumTypesMatch(const Enum* a, const Enum* b);
+bool EnumTypesMatch(const Enum* a, const Enum* b)
+{
+    if (!a || !b || a->ItemCount() != b->ItemCount()) return false;
+    for (int32_t i = 0; i < a->ItemCount(); ++i)
+        if (a->Item(i)->Name() != b->Item(i)->Name()) return false;
+    return true;
+}
 
 // Two types named in headings of equal kinds stand for the same values:
 // the same record type, enumeration types with equal item names, the same
@@ -1506,13 +1459,6 @@ Rec* RecordTypeOf(TNode* a)
     ParseError(text, pos, code);
 }
 
-bool EnumTypesMatch(const Enum* a, const Enum* b)
-{
-    if (!a || !b || a->ItemCount() != b->ItemCount()) return false;
-    for (int32_t i = 0; i < a->ItemCount(); ++i)
-        if (a->Item(i)->Name() != b->Item(i)->Name()) return false;
-    return true;
-}
 
 TNode* ParseArgument(const TSource& text, int& pos, const SgnParameter& p)
 {

@@ -96,6 +96,8 @@ public:
     std::vector<TFrame*> FramePool;
     // Frees the spare frame and the kept ones.
     void FreeFrames();
+    // Frees the frames and empties the private module and the entry lists.
+    void ClearEntries();
 
 private:
     Modl* locals_;
@@ -150,6 +152,7 @@ public:
     SubPrgVar& Entry() const { return *entry_; }
 private:
     SubPrgVar* entry_;
+    Subprog* owner_; // the subprogram whose frames hold the slot
 };
 
 // Access to a number or string slot of the current frame.
