@@ -49,6 +49,17 @@ protected:
     TGrammarParam param_;
 };
 
+// An array element whose position can be taken once and used later (a
+// by-reference argument keeps the element that its indices gave at the
+// call): the position for the indices' present values, and the address of
+// the element at such a position (checked against the array again).
+class TFixableElement {
+public:
+    virtual ~TFixableElement() = default;
+    virtual int64_t FlatIndexNow() = 0;
+    virtual void* RefAt(int64_t flatIndex) = 0;
+};
+
 // ---- families
 
 class TNumericNode : public TNode {

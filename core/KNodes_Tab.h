@@ -29,16 +29,14 @@ public:
     long double GetNumber() override;
 };
 
-class TRLeftArrayElementNode : public TRLeftArrayNode {
+class TRLeftArrayElementNode : public TRLeftArrayNode, public TFixableElement {
 public:
     using TRLeftArrayNode::TRLeftArrayNode;
     void* GetRef() override;
     // Fixes the element now: later GetRef calls do not evaluate the indices.
     void FixIndex();
-    // The element's position for the indices' present values, and the
-    // address of the element at such a position (checked again).
-    int64_t FlatIndexNow();
-    void* RefAt(int64_t flatIndex);
+    int64_t FlatIndexNow() override;
+    void* RefAt(int64_t flatIndex) override;
     int64_t flat = 0;
 };
 
@@ -48,13 +46,13 @@ public:
     void* GetRef() override;
 };
 
-class TSLeftArrayElementNode : public TSLeftArrayNode {
+class TSLeftArrayElementNode : public TSLeftArrayNode, public TFixableElement {
 public:
     using TSLeftArrayNode::TSLeftArrayNode;
     void* GetRef() override;
     void FixIndex();
-    int64_t FlatIndexNow();
-    void* RefAt(int64_t flatIndex);
+    int64_t FlatIndexNow() override;
+    void* RefAt(int64_t flatIndex) override;
     int64_t flat = 0;
 };
 

@@ -10,7 +10,6 @@
 #include "core/KMdObjs.h"
 #include "core/KNodes_Enum.h"
 #include "core/KNodes_Expr.h"
-#include "core/KNodes_Tab.h"
 #include "core/KRecord.h"
 #include "core/KStackGuard.h"
 #include "core/KStream.h"
@@ -745,14 +744,9 @@ void* ReferencedCell(const TNode& node, TFrameSlot& s)
 {
     if (!s.arg) RaiseError(node.Text(), node.Position(), kErrNoAddress);
     // An array element keeps the position it had at the call.
-    if (s.element > 0) {
-        if (auto* r = dynamic_cast<TRLeftArrayElementNode*>(s.arg))
-            return InCallerFrame(s, [&] { return r->RefAt(s.element); });
-        if (auto* t = dynamic_cast<TSLeftArrayElementNode*>(s.arg))
-            return InCallerFrame(s, [&] { return t->RefAt(s.element); });
-        if (const TSlotKindHooks* h = HooksOf(12); h && h->elementAt)
-            if (void* r = InCallerFrame(s, [&] { return h->elementAt(*s.arg, s.element); })) return r;
-    }
+    if (s.element > 0)
+        if (auto* fixed = dynamic_cast<TFixableElement*>(s.arg))
+            return InCallerFrame(s, [&] { return fixed->RefAt(s.element); });
     return InCallerFrame(s, [&] { return s.arg->GetRef(); });
 }
 
@@ -1104,14 +1098,8 @@ void BindArguments(Subprog& s, TFrame& f, TNode& call)
             slot.arg = e.Kind <= 2 || e.Kind == 12 ? a : ObjectNodeOf(a);
             slot.caller = kv.CurrentFrame;
             // An array element is fixed now, from the indices' values at the call.
-            slot.element = 0;
-            if (auto* r = dynamic_cast<TRLeftArrayElementNode*>(a)) {
-                slot.element = r->FlatIndexNow();
-            } else if (auto* t = dynamic_cast<TSLeftArrayElementNode*>(a)) {
-                slot.element = t->FlatIndexNow();
-            } else if (e.Kind == 12) {
-                if (const TSlotKindHooks* h = HooksOf(12); h && h->elementNow) slot.element = h->elementNow(*a);
-            }
+            auto* fixed = dynamic_cast<TFixableElement*>(a);
+            slot.element = fixed ? fixed->FlatIndexNow() : 0;
             continue;
         }
         ++s.ActiveCount;

@@ -206,10 +206,6 @@ struct TSlotKindHooks {
     std::function<TModlObj*()> newObject;
     std::function<void(TModlObj&, TNode&)> storeValue;
     std::function<void(TModlObj&)> reset;
-    // By reference: the position of an array element argument at the call
-    // (0 for other arguments), and the element's address at that position.
-    std::function<int64_t(TNode&)> elementNow;
-    std::function<void*(TNode&, int64_t)> elementAt;
 };
 void RegisterSlotKind(int kind, TSlotKindHooks hooks);
 

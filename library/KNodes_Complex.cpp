@@ -121,8 +121,7 @@ void TCLeftArrayNode::GetComplexValue(TComplexRec& z)
 
 void TCLeftArrayElementNode::ComplexElementIndex()
 {
-    const int64_t flat = ArrayFlatIndex(*this, ArrayOfNode(*this), 1);
-    fixedValue = static_cast<int32_t>(2 * flat - 1);
+    fixedValue = static_cast<int32_t>(2 * FlatIndexNow() - 1);
 }
 
 void* TCLeftArrayElementNode::GetRef()
@@ -568,17 +567,6 @@ void RegisterComplexActions()
     };
     hooks.reset = [](TModlObj& o) { static_cast<Compl&>(o).value = TComplexRec{0.0L, 0.0L}; };
     RegisterSlotKind(13, hooks);
-    // A complex array element passed by reference keeps its position.
-    TSlotKindHooks byRef;
-    byRef.elementNow = [](TNode& a) -> int64_t {
-        auto* e = dynamic_cast<TCLeftArrayElementNode*>(&a);
-        return e ? e->FlatIndexNow() : 0;
-    };
-    byRef.elementAt = [](TNode& a, int64_t k) -> void* {
-        auto* e = dynamic_cast<TCLeftArrayElementNode*>(&a);
-        return e ? e->RefAt(k) : nullptr;
-    };
-    RegisterSlotKind(12, byRef);
     RegisterBuiltAction("FSubpCompl", &FSubpComplAction);
     RegisterObjectTag('c', []() -> TModlObj* { return new Compl(); });
     RegisterBuiltAction("FCCmplx", &FCCmplxAction);

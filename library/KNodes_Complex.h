@@ -81,17 +81,15 @@ public:
 
 // The same, with its position fixed once by ComplexElementIndex (the
 // by-reference argument of a call).
-class TCLeftArrayElementNode : public TCLeftArrayNode {
+class TCLeftArrayElementNode : public TCLeftArrayNode, public TFixableElement {
 public:
     using TCLeftArrayNode::TCLeftArrayNode;
     void* GetRef() override;
     // Fixes the element: the field becomes 2k - 1 for the k-th element,
     // counting 10-byte values (its real part).
     void ComplexElementIndex();
-    // The element's position (1-based) for the indices' present values, and
-    // the address of the element at such a position (checked again).
-    int64_t FlatIndexNow();
-    void* RefAt(int64_t flatIndex);
+    int64_t FlatIndexNow() override;
+    void* RefAt(int64_t flatIndex) override;
     int32_t fixedValue = 0;
 };
 
