@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/KGrammarNames.h"
-#include "core/KModule.h"
+#include "core/parse/KGrammarNames.h"
+#include "core/objects/KModule.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64,
               "Kivrel computes in 80-bit extended precision");

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/KErrors.h"
-#include "core/KStream.h"
-#include "core/ParsMain.h"
+#include "core/errors/KErrors.h"
+#include "core/files/KStream.h"
+#include "core/parse/ParsMain.h"
 
 namespace kv {
 

@@ -1,23 +1,23 @@
 #include "library/KNodes_Complex.h"
 
-#include "core/KSubprog.h"
+#include "core/objects/KSubprog.h"
 
 #include <cmath>
 #include <memory>
 #include <typeinfo>
 
 #include "core/KContext.h"
-#include "core/KErrors.h"
-#include "core/KExceptions.h"
-#include "core/KExec.h"
-#include "core/KMdObjs.h"
-#include "core/KNewSynt.h"
-#include "core/KNodes_Decl.h"
-#include "core/KNodes_Expr.h"
-#include "core/KNodes_Tab.h"
-#include "core/KStream.h"
-#include "core/Utils_str.h"
-#include "library/KComplex.h"
+#include "core/errors/KErrors.h"
+#include "core/errors/KExceptions.h"
+#include "core/parse/KExec.h"
+#include "core/objects/KMdObjs.h"
+#include "core/parse/KNewSynt.h"
+#include "core/nodes/KNodes_Decl.h"
+#include "core/nodes/KNodes_Expr.h"
+#include "core/nodes/KNodes_Tab.h"
+#include "core/files/KStream.h"
+#include "core/texts/Utils_str.h"
+#include "numerics/KComplex.h"
 
 namespace kv {
 

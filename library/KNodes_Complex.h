@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/KComplexRec.h"
-#include "core/KModule.h"
-#include "core/KNodes.h"
+#include "numerics/KComplexRec.h"
+#include "core/objects/KModule.h"
+#include "core/nodes/KNodes.h"
 
 namespace kv {
 

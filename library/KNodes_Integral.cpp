@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "core/KContext.h"
-#include "core/KNewSynt.h"
-#include "core/KNodes_Expr.h"
+#include "core/parse/KNewSynt.h"
+#include "core/nodes/KNodes_Expr.h"
 
 namespace kv {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/KNodes.h"
+#include "core/nodes/KNodes.h"
 
 namespace kv {
 

@@ -22,17 +22,17 @@
 #include <string>
 #include <vector>
 
-#include "core/KAppFile.h"
+#include "core/files/KAppFile.h"
 #include "core/KContext.h"
-#include "core/KErrorMsg.h"
-#include "core/KExec.h"
-#include "core/KModule.h"
-#include "core/KNewSynt.h"
-#include "core/Utils_file.h"
-#include "core/Utils_str.h"
+#include "core/errors/KErrorMsg.h"
+#include "core/parse/KExec.h"
+#include "core/objects/KModule.h"
+#include "core/parse/KNewSynt.h"
+#include "core/files/Utils_file.h"
+#include "core/texts/Utils_str.h"
 #include "library/KLibrary.h"
 #include "library/KNodes_Complex.h"
-#include "numerics/KNodes_ComplexSpecial.h"
+#include "library/KNodes_ComplexSpecial.h"
 #include "shell/texts/KLanguage.h"
 
 using namespace kv;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/KContext.h"
-#include "core/KNewSynt.h"
-#include "core/KNodes.h"
+#include "core/parse/KNewSynt.h"
+#include "core/nodes/KNodes.h"
 #include "library/KLibrary.h"
 #include "library/KNodes_StFnc.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "core/KContext.h"
-#include "core/KExec.h"
-#include "core/KMdObjs.h"
-#include "core/KNewSynt.h"
-#include "core/KStream.h"
+#include "core/parse/KExec.h"
+#include "core/objects/KMdObjs.h"
+#include "core/parse/KNewSynt.h"
+#include "core/files/KStream.h"
 #include "library/KNodes_Complex.h"
 
 namespace {

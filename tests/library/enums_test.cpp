@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/KContext.h"
-#include "core/KExec.h"
-#include "core/KModule.h"
-#include "core/KNewSynt.h"
+#include "core/parse/KExec.h"
+#include "core/objects/KModule.h"
+#include "core/parse/KNewSynt.h"
 #include "library/KLibrary.h"
-#include "core/KNodes_Enum.h"
+#include "core/nodes/KNodes_Enum.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <stdexcept>
 
 #include "core/KContext.h"
-#include "core/KErrorMsg.h"
-#include "core/KExceptions.h"
-#include "core/KExec.h"
-#include "core/KModule.h"
-#include "core/KNewSynt.h"
+#include "core/errors/KErrorMsg.h"
+#include "core/errors/KExceptions.h"
+#include "core/parse/KExec.h"
+#include "core/objects/KModule.h"
+#include "core/parse/KNewSynt.h"
 #include "shell/player/logic/KRunLoop.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"

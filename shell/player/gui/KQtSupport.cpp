@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/Utils_str.h"
+#include "core/texts/Utils_str.h"
 
 namespace kv {
 

@@ -1,13 +1,13 @@
 #include "shell/player/logic/KPlayerStart.h"
 
 #include "core/KContext.h"
-#include "core/KNewSynt.h"
+#include "core/parse/KNewSynt.h"
 #include "library/KLibrary.h"
 #include "library/KNodes_StFnc.h"
-#include "numerics/KNodes_ComplexSpecial.h"
+#include "library/KNodes_ComplexSpecial.h"
 #include "shell/player/logic/KRunLoop.h"
-#include "core/Utils_file.h"
-#include "core/Utils_str.h"
+#include "core/files/Utils_file.h"
+#include "core/texts/Utils_str.h"
 #include "shell/texts/KLanguage.h"
 
 namespace kv {

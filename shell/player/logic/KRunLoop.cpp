@@ -6,15 +6,15 @@
 #include <climits>
 #include <vector>
 
-#include "core/KAppFile.h"
-#include "core/KCmd.h"
+#include "core/files/KAppFile.h"
+#include "core/objects/KCmd.h"
 #include "core/KContext.h"
-#include "core/KErrorMsg.h"
-#include "core/KErrors.h"
-#include "core/KExceptions.h"
-#include "core/KExec.h"
-#include "core/KModule.h"
-#include "core/Utils_file.h"
+#include "core/errors/KErrorMsg.h"
+#include "core/errors/KErrors.h"
+#include "core/errors/KExceptions.h"
+#include "core/parse/KExec.h"
+#include "core/objects/KModule.h"
+#include "core/files/Utils_file.h"
 
 namespace kv {
 
