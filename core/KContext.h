@@ -13,7 +13,6 @@
 
 namespace kv {
 
-class TPlatform;
 class Cmd;
 class Subprog;
 struct TFrame;
@@ -124,20 +123,5 @@ struct TInterpreter {
 TInterpreter& KvFirstUse();
 extern TInterpreter* gKv;
 inline TInterpreter& Kv() { return gKv ? *gKv : KvFirstUse(); }
-
-// Services of the operating system that the core needs; the player installs
-// its Qt implementations, the default writes to standard error.
-class TPlatform {
-public:
-    virtual ~TPlatform() = default;
-    // A message box with single-byte text.
-    virtual void ShowMessage(const std::string& text, const std::string& caption);
-    // Lets the GUI process the window messages that are waiting.
-    virtual void ProcessMessages() {}
-};
-
-TPlatform& Platform();
-// Installs p (not owned); nullptr restores the default.
-void SetPlatform(TPlatform* p);
 
 } // namespace kv

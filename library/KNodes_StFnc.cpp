@@ -1,8 +1,5 @@
 #include "library/KNodes_StFnc.h"
 
-#include <malloc.h>
-
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -10,6 +7,8 @@
 #include "core/parse/KNewSynt.h"
 #include "core/nodes/KNodes_Enum.h"
 #include "core/nodes/KNodes_Expr.h"
+#include "platform/KClock.h"
+#include "platform/KProcess.h"
 
 namespace kv {
 
@@ -59,10 +58,7 @@ long double RandomDraw()
 
 void Randomize()
 {
-    using namespace std::chrono;
-    const auto now = system_clock::now().time_since_epoch();
-    const auto ms = duration_cast<milliseconds>(now).count() % 86400000LL; // the time of day in UTC
-    SetRandomState(static_cast<uint32_t>(ms));
+    SetRandomState(static_cast<uint32_t>(UtcMillisecondsOfDay()));
 }
 
 long double NoiseValue(long double x)
@@ -353,8 +349,7 @@ long double TFactNode::GetNumber()
 long double TMemoryNode::GetNumber()
 {
     CheckNotInVarDefinition(Text(), position_);
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<long double>(m.uordblks + m.hblkhd);
+    return static_cast<long double>(AllocatedBytes());
 }
 
 long double TLogNode::GetNumber()

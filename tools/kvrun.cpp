@@ -13,8 +13,6 @@
 // arguments run. --pack declares each FILE's text in the project module
 // named after the file (its name without extension: "main" for main.kv) and
 // saves all project modules into OUT.kvx.
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -33,6 +31,7 @@
 #include "library/KLibrary.h"
 #include "library/KNodes_Complex.h"
 #include "library/KNodes_ComplexSpecial.h"
+#include "platform/KFileSystem.h"
 #include "shell/texts/KLanguage.h"
 
 using namespace kv;
@@ -53,10 +52,8 @@ int Usage()
 
 std::string ProgramDir()
 {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string p(buf, static_cast<size_t>(n));
+    const std::string p = ExecutablePath();
+    if (p.empty()) return ".";
     size_t slash = p.rfind('/');
     return slash == std::string::npos ? "." : p.substr(0, slash);
 }

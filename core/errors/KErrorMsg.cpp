@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/KContext.h"
+#include "platform/KPlatform.h"
 #include "core/parse/ParsMain.h"
 #include "core/texts/Utils_str.h"
 

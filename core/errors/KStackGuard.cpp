@@ -1,10 +1,9 @@
 #include "core/errors/KStackGuard.h"
 
-#include <pthread.h>
-
 #include <cstdint>
 
 #include "core/KContext.h"
+#include "platform/KProcess.h"
 
 namespace kv {
 
@@ -14,28 +13,11 @@ namespace {
 // for the library and system calls that a statement may still make.
 constexpr uintptr_t kReserve = 512u * 1024u;
 
-// The lowest usable address of this thread's stack (0 when unknown).
-uintptr_t StackLimit()
-{
-    thread_local uintptr_t limit = [] {
-        pthread_attr_t attr;
-        uintptr_t low = 0;
-        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-            void* addr = nullptr;
-            size_t size = 0;
-            if (pthread_attr_getstack(&attr, &addr, &size) == 0) low = reinterpret_cast<uintptr_t>(addr);
-            pthread_attr_destroy(&attr);
-        }
-        return low;
-    }();
-    return limit;
-}
-
 } // namespace
 
 bool NativeStackLow()
 {
-    const uintptr_t limit = StackLimit();
+    const uintptr_t limit = StackLowAddress();
     if (limit == 0) return false;
     char here;
     const uintptr_t sp = reinterpret_cast<uintptr_t>(&here);

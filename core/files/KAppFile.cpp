@@ -1,15 +1,8 @@
 #include "core/files/KAppFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <typeinfo>
 
 #include "core/KContext.h"
@@ -17,6 +10,8 @@
 #include "core/objects/KModule.h"
 #include "core/files/Utils_file.h"
 #include "core/texts/Utils_str.h"
+#include "platform/KFileSystem.h"
+#include "platform/KProcess.h"
 
 namespace kv {
 
@@ -112,36 +107,7 @@ void AppendChunk(std::string_view chunk, std::string& out, size_t maxStream)
 // Writes path atomically: a temporary file beside it, then a rename over it.
 void ReplaceFile(const std::string& path, std::string_view bytes)
 {
-    std::string target = OsFileName(path);
-    if (target.empty()) throw EInOutError("Output error");
-    mode_t mode = 0;
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) throw EInOutError("Output error");
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    std::string temp = target + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) throw EInOutError("Output error");
-    bool ok = ::fchmod(fd, mode) == 0;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        throw EInOutError("Output error");
-    }
+    if (!ReplaceFileAtomically(OsFileName(path), bytes)) throw EInOutError("Output error");
 }
 
 } // namespace
@@ -185,9 +151,7 @@ uint32_t NextSalt()
 {
     uint64_t& s = Kv().SaltState;
     if (s == 0) {
-        std::random_device rd;
-        uint64_t seed = (uint64_t(rd()) << 32) ^ rd();
-        seed ^= static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        const uint64_t seed = EntropySeed();
         s = seed ? seed : 0x9E3779B97F4A7C15ULL;
     }
     // splitmix64
@@ -374,10 +338,9 @@ void LoadApplicationFile(const std::string& path, bool checkPassword, const std:
     TBusyScope busy;
     std::string bytes;
     try {
-        struct stat st;
-        std::string os = OsFileName(path);
-        if (::stat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw EInOutError();
-        if (static_cast<uint64_t>(st.st_size) > kMaxApplicationFile) throw EInOutError();
+        const TFileStatus st = FileStatus(OsFileName(path));
+        if (!st.regular) throw EInOutError();
+        if (st.size > kMaxApplicationFile) throw EInOutError();
         bytes = ReadWholeFile(path);
     } catch (...) {
         throw EInOutError(ErrorMessage(73));

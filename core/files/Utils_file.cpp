@@ -1,17 +1,15 @@
 // Files, folders, paths, the virtual screen and small numeric helpers.
 #include "core/files/Utils_file.h"
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/KContext.h"
 #include "core/texts/Utils_str.h"
+#include "platform/KFileSystem.h"
 
 namespace kv {
 
@@ -32,10 +30,10 @@ FilePtr OpenFile(std::string_view path, const char* mode)
     return FilePtr(std::fopen(OsFileName(path).c_str(), mode));
 }
 
-bool StatOf(std::string_view path, struct stat& st)
+TFileStatus StatusOf(std::string_view path)
 {
-    if (path.empty()) return false;
-    return ::stat(OsFileName(path).c_str(), &st) == 0;
+    if (path.empty()) return TFileStatus();
+    return FileStatus(OsFileName(path));
 }
 
 bool IsFolderEnd(char c) { return c == '/' || c == '\\' || c == ':'; }
@@ -73,11 +71,9 @@ bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 std::string ExeDir()
 {
     if (!Kv().ProgramDir.empty()) return Kv().ProgramDir;
-    std::string buf(4096, '\0');
-    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-    if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return std::string();
-    buf.resize(static_cast<size_t>(n));
-    std::string self = ProgramFileName(buf);
+    const std::string exe = ExecutablePath();
+    if (exe.empty()) return std::string();
+    std::string self = ProgramFileName(exe);
     size_t i = self.size();
     while (i > 0 && !IsFolderEnd(self[i - 1])) --i;
     return self.substr(0, i);
@@ -106,12 +102,13 @@ std::string EnterFileDirectory(std::string_view path)
     if (!folder.empty()) {
         // The root folder keeps its separator: "/" alone is not an empty name.
         if (folder.size() > 1 && IsPathSeparator(folder.back())) folder.pop_back();
-        if (::chdir(OsFileName(folder).c_str()) != 0)
-            throw EInOutError("I/O error " + std::to_string(errno) + ": " + folder);
+        int error = 0;
+        if (!ChangeDirectory(OsFileName(folder), &error))
+            throw EInOutError("I/O error " + std::to_string(error) + ": " + folder);
     }
-    std::string cwd(4096, '\0');
-    if (!::getcwd(cwd.data(), cwd.size())) throw EInOutError("I/O error " + std::to_string(errno));
-    cwd.resize(std::char_traits<char>::length(cwd.c_str()));
+    std::string cwd;
+    int error = 0;
+    if (!CurrentDirectory(cwd, &error)) throw EInOutError("I/O error " + std::to_string(error));
     std::string dir = ProgramFileName(cwd);
     if (dir.empty() || !IsPathSeparator(dir.back())) dir += '/';
     Kv().ApplicationDir = dir;
@@ -158,17 +155,9 @@ std::string DefaultExtFromFilter(std::string_view filter)
     return ext;
 }
 
-bool FileExists(std::string_view path)
-{
-    struct stat st;
-    return StatOf(path, st);
-}
+bool FileExists(std::string_view path) { return StatusOf(path).exists; }
 
-bool DirectoryExists(std::string_view path)
-{
-    struct stat st;
-    return StatOf(path, st) && S_ISDIR(st.st_mode);
-}
+bool DirectoryExists(std::string_view path) { return StatusOf(path).directory; }
 
 // ------------------------------------------------------------------- files
 
@@ -204,8 +193,8 @@ std::string ReadFileShared(std::string_view path)
 {
     auto& k = Kv();
     k.FileErrorCode = 0;
-    struct stat st;
-    if (!StatOf(path, st)) {
+    const TFileStatus st = StatusOf(path);
+    if (!st.exists) {
         k.FileErrorCode = 92;
         throw EInOutError("File not found: " + std::string(path));
     }
@@ -215,14 +204,14 @@ std::string ReadFileShared(std::string_view path)
         k.FileErrorCode = 41;
         return EInOutError("File read error: " + name + ext);
     };
-    if (st.st_size == 0) return std::string();
+    if (st.size == 0) return std::string();
     // No copy of a file that another program holds open: Linux lets us read
     // it in place, so no temporary file with a guessable name is made.
     FilePtr f = OpenFile(path, "rb");
     if (!f) throw readError();
     std::string out;
     try {
-        out.resize(static_cast<size_t>(st.st_size));
+        out.resize(static_cast<size_t>(st.size));
     } catch (const std::bad_alloc&) {
         throw readError();
     } catch (const std::length_error&) {

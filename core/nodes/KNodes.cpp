@@ -4,6 +4,7 @@
 
 #include "core/texts/KColors.h"
 #include "core/KContext.h"
+#include "platform/KPlatform.h"
 
 namespace kv {
 

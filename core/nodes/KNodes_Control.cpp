@@ -1,10 +1,10 @@
 #include "core/nodes/KNodes_Control.h"
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "core/KContext.h"
+#include "platform/KClock.h"
+#include "platform/KPlatform.h"
 #include "core/errors/KErrorMsg.h"
 #include "core/parse/KExec.h"
 #include "core/KForms.h"
@@ -280,7 +280,7 @@ void TSleepCmd::Execute()
     long double ms = std::nearbyint(Child(0)->GetNumber());
     if (!(ms > 0.0L)) return; // negative, zero and NaN: no sleep
     if (ms > kMaxSleepMs) ms = kMaxSleepMs;
-    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long long>(ms)));
+    SleepMilliseconds(static_cast<int64_t>(ms));
 }
 
 long double TPositionNode::GetNumber() { return Kv().Err.CaughtErrorPos; }

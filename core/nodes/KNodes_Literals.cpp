@@ -1,14 +1,12 @@
 #include "core/nodes/KNodes_Literals.h"
 
 #include <cerrno>
-#include <clocale>
-#include <cstdlib>
-#include <locale.h>
 #include <cmath>
 #include <stdexcept>
 
-#include "core/texts/KColors.h"
 #include "core/KContext.h"
+#include "core/texts/KColors.h"
+#include "platform/KLocale.h"
 
 namespace kv {
 
@@ -30,11 +28,10 @@ inline unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 
 // overflow and malformed text are refused.
 bool ParseDecimal(const std::string& s, long double& value)
 {
-    static locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
     if (s.empty()) return false;
     char* end = nullptr;
     errno = 0;
-    value = strtold_l(s.c_str(), &end, c);
+    value = StrToLongDoubleC(s.c_str(), &end);
     if (end != s.c_str() + s.size()) return false;
     if (errno == ERANGE && std::isinf(value)) return false;
     return true;

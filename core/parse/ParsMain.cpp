@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/KContext.h"
+#include "platform/KPlatform.h"
 #include "core/nodes/KNodes.h"
 #include "core/errors/KStackGuard.h"
 #include "core/texts/KUiTexts.h"

@@ -1,8 +1,8 @@
 // Language names of locales, colour names and font-charset names.
 #include "core/texts/Utils_str.h"
 
-#include <cstdlib>
-#include <fstream>
+#include "platform/KLocale.h"
+
 
 namespace kv {
 
@@ -73,22 +73,6 @@ std::string_view LocaleWithoutCodeset(std::string_view name) {
 
 std::string DisplayName(std::string_view locale) { return std::string(LocaleWithoutCodeset(locale)); }
 
-// LANG=... from a file of shell-style assignments; "" when absent.
-std::string LangFromFile(const char* path) {
-    std::ifstream in(path);
-    std::string line;
-    for (int guard = 0; guard < 10000 && std::getline(in, line); ++guard) {
-        std::size_t i = line.find_first_not_of(" \t");
-        if (i == std::string::npos || line.compare(i, 5, "LANG=") != 0) continue;
-        std::string v = line.substr(i + 5);
-        while (!v.empty() && (v.back() == '\r' || v.back() == ' ' || v.back() == '\t')) v.pop_back();
-        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-            v = v.substr(1, v.size() - 2);
-        return v;
-    }
-    return std::string();
-}
-
 } // namespace
 
 int PrimaryLanguageFromIso639(std::string_view code) {
@@ -115,22 +99,6 @@ std::string SystemLanguageNameFromId(int id, std::string_view displayName) {
     for (int known : kSystemLanguageIds)
         if (known == primary) return UserTableName(primary);
     return std::string(displayName);
-}
-
-std::string UserLocaleName() {
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (v && *v) return v;
-    }
-    return std::string();
-}
-
-std::string SystemLocaleName() {
-    for (const char* path : {"/etc/locale.conf", "/etc/default/locale"}) {
-        std::string v = LangFromFile(path);
-        if (!v.empty()) return v;
-    }
-    return std::string();
 }
 
 std::string UserLanguageName() {

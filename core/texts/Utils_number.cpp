@@ -4,12 +4,12 @@
 
 #include <cerrno>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 #include <vector>
+
+#include "platform/KLocale.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64, "80-bit long double expected");
 
@@ -270,12 +270,6 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The C locale for strtold_l, made once.
-locale_t CLocale() {
-    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return loc;
-}
-
 } // namespace
 
 long double StrToExtended(std::string_view text) {
@@ -311,7 +305,7 @@ long double StrToExtended(std::string_view text) {
     std::string copy(body);
     errno = 0;
     char* end = nullptr;
-    v = strtold_l(copy.c_str(), &end, CLocale());
+    v = StrToLongDoubleC(copy.c_str(), &end);
     if (end != copy.c_str() + copy.size() || std::isinf(v)) InvalidFloat();
     return negative ? -v : v;
 }

@@ -193,11 +193,9 @@ int LanguageIdFromLocaleName(std::string_view localeName);
 std::string UserLanguageNameFromId(int id, std::string_view displayName);
 // The same with the table of 30 system languages.
 std::string SystemLanguageNameFromId(int id, std::string_view displayName);
-// The user's default locale: the first non-empty of LC_ALL, LC_MESSAGES,
-// LANG. The system default: LANG in /etc/locale.conf or /etc/default/locale.
-// An unknown language gives the locale name itself.
-std::string UserLocaleName();
-std::string SystemLocaleName();
+// The English language names of the user's and of the system's default
+// locale (platform/KLocale.h). An unknown language gives the locale name
+// itself.
 std::string UserLanguageName();
 std::string SystemLanguageName();
 

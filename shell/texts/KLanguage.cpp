@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/KContext.h"
+#include "platform/KPlatform.h"
 #include "core/errors/KErrors.h"
 #include "core/files/Utils_file.h"
 #include "core/texts/Utils_str.h"

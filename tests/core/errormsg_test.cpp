@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/KContext.h"
+#include "platform/KPlatform.h"
 #include "core/errors/KErrorMsg.h"
 #include "core/parse/KExec.h"
 #include "tests/support/TestGrammar.h"

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/KContext.h"
+#include "platform/KPlatform.h"
 #include "core/parse/KGrammarNames.h"
 #include "core/nodes/KNodes.h"
 #include "tests/support/TestGrammar.h"

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/KContext.h"
+#include "platform/KPlatform.h"
 #include "core/errors/KErrors.h"
 #include "core/files/Utils_file.h"
 #include "core/texts/Utils_str.h"

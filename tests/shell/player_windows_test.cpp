@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "core/KContext.h"
+#include "platform/KPlatform.h"
 #include "core/errors/KErrorMsg.h"
 #include "core/errors/KErrors.h"
 #include "core/parse/KExec.h"

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "core/KContext.h"
+#include "platform/KPlatform.h"
 #include "core/errors/KErrorMsg.h"
 #include "core/errors/KExceptions.h"
 #include "core/parse/KExec.h"

@@ -1,14 +1,12 @@
 #include "shell/player/logic/KRunLoop.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <vector>
 
 #include "core/files/KAppFile.h"
 #include "core/objects/KCmd.h"
 #include "core/KContext.h"
+#include "platform/KFileSystem.h"
+#include "platform/KPlatform.h"
 #include "core/errors/KErrorMsg.h"
 #include "core/errors/KErrors.h"
 #include "core/errors/KExceptions.h"
@@ -138,14 +136,14 @@ void EnterFolder(std::string folder)
 {
     if (folder.size() > 1 && IsPathSeparator(folder.back())) folder.pop_back();
     if (folder.empty()) return;
-    if (chdir(OsFileName(folder).c_str()) != 0) throw EInOutError("Cannot enter the folder " + folder);
+    if (!ChangeDirectory(OsFileName(folder))) throw EInOutError("Cannot enter the folder " + folder);
 }
 
-std::string CurrentDirectory()
+std::string CurrentProgramDirectory()
 {
-    std::vector<char> buf(PATH_MAX + 1);
-    if (!getcwd(buf.data(), buf.size())) throw EInOutError("Cannot read the current folder");
-    std::string dir = ProgramFileName(buf.data());
+    std::string os;
+    if (!CurrentDirectory(os)) throw EInOutError("Cannot read the current folder");
+    std::string dir = ProgramFileName(os);
     if (dir.empty() || !IsPathSeparator(dir.back())) dir += '/';
     return dir;
 }
@@ -177,7 +175,7 @@ void TRunLoop::RunApplication(std::string path)
         std::string folder, name, ext;
         SplitPath(path, folder, name, ext);
         EnterFolder(folder);
-        const std::string dir = CurrentDirectory();
+        const std::string dir = CurrentProgramDirectory();
         if (!ApplicationFromWeb) {
             k.ApplicationDir = dir;
             k.CurrentFolder = dir;
