@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/errors/KErrors.h"
@@ -13,6 +14,7 @@
 
 namespace kv {
 
+struct TSubsystem;
 class Cmd;
 class Subprog;
 struct TFrame;
@@ -33,6 +35,10 @@ struct TInterpreter {
     TNameRegistry Registry;
     std::unique_ptr<TGrammar> Grammar;
     std::vector<TMetaNode*> StartNodes;
+    // The installed subsystems and the actions they build (core/KSubsystem.h),
+    // for the whole process.
+    std::vector<const TSubsystem*> Subsystems;
+    std::unordered_map<std::string, NodeFactory> SubsystemActions;
 
     // ---- Files, folders, screen and UI language (core/Utils_file.h,
     // shell/texts/KLanguage.h). Folders are program strings and end with a

@@ -112,13 +112,15 @@ TNode* AiryAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarP
 
 } // namespace
 
-void RegisterComplexSpecialActions()
+TActionTable ComplexSpecialActions()
 {
-    RegisterBuiltAction("BessCpl", &OrderAndArgument<TBessCpl>);
-    RegisterBuiltAction("NeumanCpl", &OrderAndArgument<TNeumanCpl>);
-    RegisterBuiltAction("HankelCpl", &OrderAndArgument<THankelCpl>);
-    RegisterBuiltAction("BessModifCpl", &OrderAndArgument<TBessModifCpl>);
-    RegisterBuiltAction("AiryCpl", &AiryAction);
+    return {
+        {"BessCpl", &OrderAndArgument<TBessCpl>},
+        {"NeumanCpl", &OrderAndArgument<TNeumanCpl>},
+        {"HankelCpl", &OrderAndArgument<THankelCpl>},
+        {"BessModifCpl", &OrderAndArgument<TBessModifCpl>},
+        {"AiryCpl", &AiryAction},
+    };
 }
 
 } // namespace kv

@@ -2,11 +2,12 @@
 // The complex Bessel, Neumann, Hankel, modified Bessel and Airy functions as
 // program nodes (complex-valued, see library/KNodes_Complex.h).
 
+#include "core/KSubsystem.h"
+
 namespace kv {
 
-// Registers "BessCpl", "NeumanCpl", "HankelCpl", "BessModifCpl" and
-// "AiryCpl" with the core. Call before InitGrammar; calling it again does no
-// harm.
-void RegisterComplexSpecialActions();
+// The grammar actions "BessCpl", "NeumanCpl", "HankelCpl", "BessModifCpl"
+// and "AiryCpl".
+TActionTable ComplexSpecialActions();
 
 } // namespace kv

@@ -32,6 +32,7 @@ public:
     long double GetNumber() override;
 };
 
-void RegisterIntegralActions();
+// The grammar actions of this unit.
+TActionTable IntegralActions();
 
 } // namespace kv

@@ -28,10 +28,9 @@
 #include "core/parse/KNewSynt.h"
 #include "core/files/Utils_file.h"
 #include "core/texts/Utils_str.h"
-#include "library/KLibrary.h"
 #include "library/KNodes_Complex.h"
-#include "library/KNodes_ComplexSpecial.h"
 #include "platform/KFileSystem.h"
+#include "shell/start/KStartup.h"
 #include "shell/texts/KLanguage.h"
 
 using namespace kv;
@@ -207,9 +206,7 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    RegisterLibraryActions();
-    RegisterComplexSpecialActions();
-    if (!InitGrammar(grammar)) {
+    if (!StartInterpreter(grammar)) {
         std::cerr << "kvrun: the grammar " << grammar << " cannot be used";
         if (!LastParseRecord().message.empty()) std::cerr << ": " << LastParseRecord().message;
         std::cerr << "\n";

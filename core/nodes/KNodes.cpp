@@ -175,4 +175,12 @@ TNode* KeyWordAction(const TSource& text, int& pos, TNode** children, int count,
     return k;
 }
 
+TActionTable NodeModelActions()
+{
+    return {
+        {"Node", &NodeAction},
+        {"KeyWord", &KeyWordAction},
+    };
+}
+
 } // namespace kv

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/KSubsystem.h"
 #include "core/parse/ParsMain.h"
 
 // The dense matrix of the numerical mathematics (numerics/Matrix.h).
@@ -186,5 +187,8 @@ std::string KeyWordText(int i, const TStringArr& list);
 // and "KeyWord".
 TNode* NodeAction(const TSource& text, int& pos, TNode** children, int count, const TGrammarParam& param);
 TNode* KeyWordAction(const TSource& text, int& pos, TNode** children, int count, const TGrammarParam& param);
+
+// The grammar actions of this unit.
+TActionTable NodeModelActions();
 
 } // namespace kv

@@ -384,4 +384,27 @@ TNode* MessageFncAction(const TSource& t, int& pos, TNode** ch, int n, const TGr
     return BuildAt<TMessageNode>(t, pos - 1, ch, n, p);
 }
 
+TActionTable ControlActions()
+{
+    return {
+        {"IfCmd", &IfCmdAction},
+        {"DoCmd", &DoCmdAction},
+        {"WhileCmd", &WhileCmdAction},
+        {"ForCmd", &ForCmdAction},
+        {"BreakCmd", &BreakCmdAction},
+        {"ContinueCmd", &ContinueCmdAction},
+        {"TryCmd", &TryCmdAction},
+        {"RaiseCmd", &RaiseCmdAction},
+        {"ActCmd", &ActCmdAction},
+        {"QuitCmd", &QuitCmdAction},
+        {"ProtectCmd", &ProtectCmdAction},
+        {"DefineCmd", &DefineCmdAction},
+        {"ProcessMsgCmd", &ProcessMsgCmdAction},
+        {"SleepCmd", &SleepCmdAction},
+        {"PositionFnc", &PositionFncAction},
+        {"ExceptionFnc", &ExceptionFncAction},
+        {"MessageFnc", &MessageFncAction},
+    };
+}
+
 } // namespace kv

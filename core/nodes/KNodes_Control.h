@@ -3,6 +3,7 @@
 // raise, running and declaring texts at run time, quit, message processing
 // and sleep. Loops and try talk with break, continue and raise through the
 // error state and EKivrelError.
+#include "core/KSubsystem.h"
 #include "core/nodes/KNodes.h"
 
 namespace kv {
@@ -129,5 +130,8 @@ TNode* SleepCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* PositionFncAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* ExceptionFncAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* MessageFncAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+
+// The grammar actions of this unit.
+TActionTable ControlActions();
 
 } // namespace kv

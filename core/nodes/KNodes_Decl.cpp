@@ -351,4 +351,34 @@ TNode* FCMdlAction(const TSource& text, int& pos, TNode** ch, int n, const TGram
     return node;
 }
 
+TActionTable DeclarationActions()
+{
+    return {
+        {"Element", &ElementAction},
+        {"FModule", &FModuleAction},
+        {"Rvariable", &RvariableAction},
+        {"Svariable", &SvariableAction},
+        {"Rarray", &RarrayAction},
+        {"Sarray", &SarrayAction},
+        {"Carray", &CarrayAction},
+        {"Table", &TableAction},
+        {"Command", &CommandAction},
+        {"CheckTabType", &CheckTabTypeAction},
+        {"CheckRLeftType", &CheckRLeftTypeAction},
+        {"CheckSLeftType", &CheckSLeftTypeAction},
+        {"CheckNumericType", &CheckNumericTypeAction},
+        {"CheckComType", &CheckComTypeAction},
+        {"CheckStrType", &CheckStrTypeAction},
+        {"CheckMdlType", &CheckMdlTypeAction},
+        {"CheckArrType", &CheckArrTypeAction},
+        {"ExecuteNode", &ExecuteNodeAction},
+        {"FDefineAct", &ExecuteNodeAction},
+        {"FCVar", &FCVarAction},
+        {"FCStr", &FCStrAction},
+        {"FCTab", &FCTabAction},
+        {"FCArr", &FCArrAction},
+        {"FCMdl", &FCMdlAction},
+    };
+}
+
 } // namespace kv

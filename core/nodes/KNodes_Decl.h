@@ -3,6 +3,7 @@
 // filters that accept an alternative by what a name denotes, the wrappers
 // that make number and string variables assignable, and the declarations
 // that act while they are parsed.
+#include "core/KSubsystem.h"
 #include "core/KContext.h"
 #include "core/objects/KMdObjs.h"
 #include "core/objects/KModule.h"
@@ -150,5 +151,8 @@ std::string DeclarationText(const TSource& text, int from, int pos);
 // Error 6 (with the name) when the current module or the system module holds
 // a defined object of that name.
 void CheckNotDeclared(const std::string& name, const std::string& source, int pos);
+
+// The grammar actions of this unit.
+TActionTable DeclarationActions();
 
 } // namespace kv

@@ -6,7 +6,7 @@
 #include <typeinfo>
 
 #include "core/KContext.h"
-#include "core/parse/KNewSynt.h"
+#include "core/nodes/KNodeFactory.h"
 #include "core/nodes/KNodes_Decl.h"
 #include "core/files/Utils_file.h"
 
@@ -479,12 +479,6 @@ TNode* Make(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p
     return new T(t, pos, ch, n, p);
 }
 
-template <class T>
-TNode* Passes(TNode** ch, int n)
-{
-    return n == 1 && dynamic_cast<T*>(ch[0]) ? ch[0] : nullptr;
-}
-
 int PosOf(TNode** ch, int n, int i, int fallback) { return i < n && ch[i] ? ch[i]->Position() : fallback; }
 
 // The first undefined object of exactly that class and name, activated again,
@@ -762,73 +756,61 @@ TNode* StrEnumAction(const TSource& text, int& pos, TNode** ch, int n, const TGr
 
 } // namespace
 
-void RegisterEnumActions()
+void RegisterEnumRecords()
 {
     RegisterObjectTag('u', [] { return static_cast<TModlObj*>(new Enum(nullptr)); });
     RegisterObjectTag('n', [] { return static_cast<TModlObj*>(new EnumVrbl(nullptr)); });
     RegisterObjectTag('l', [] { return static_cast<TModlObj*>(new BoolVrbl(nullptr)); });
-    RegisterBuiltAction("FCEnum", &FCEnumAction);
-    RegisterBuiltAction("EnumType", &EnumTypeAction);
-    RegisterBuiltAction("NewEnumVar", &NewEnumVarAction);
-    RegisterBuiltAction("CheckNewEnumVar",
-                        [](const TSource&, int&, TNode** ch, int n, const TGrammarParam&) -> TNode* {
-                            return Passes<TNewEnumVarNode>(ch, n);
-                        });
-    RegisterBuiltAction("CopyEnumVar", &CopyEnumVarAction);
-    RegisterBuiltAction("FCEnumVar", &FCEnumVarAction);
-    RegisterBuiltAction("EnumVar", &EnumVarAction);
-    RegisterBuiltAction("CheckEnumVarLeftType",
-                        [](const TSource&, int&, TNode** ch, int n, const TGrammarParam&) -> TNode* {
-                            return Passes<TEVLeftNode>(ch, n);
-                        });
-    RegisterBuiltAction("CheckEnumVarRightType",
-                        [](const TSource&, int&, TNode** ch, int n, const TGrammarParam&) -> TNode* {
-                            return Passes<TEVRightNode>(ch, n);
-                        });
-    RegisterBuiltAction("EnumItem", &EnumItemAction);
-    RegisterBuiltAction("FEqEnum", &FEqEnumAction);
-    RegisterBuiltAction("CompEnum", &CompEnumAction);
-    RegisterBuiltAction("GetNextEnum", &OfVariable<TGetNextEnumNode>);
-    RegisterBuiltAction("GetPrevEnum", &OfVariable<TGetPrevEnumNode>);
-    RegisterBuiltAction("GetFirstEnum", &OfType<TGetFirstEnumNode, 1>);
-    RegisterBuiltAction("GetLastEnum", &OfType<TGetLastEnumNode, 1>);
-    RegisterBuiltAction("GetCountEnum", &OfType<TGetCountEnumNode, 1>);
-    RegisterBuiltAction("GetIndexEnum", &GetIndexEnumAction);
-    RegisterBuiltAction("GetElemEnum", &OfType<TGetElemEnumNode, 2>);
-    RegisterBuiltAction("NewBoolVar", &NewBoolVarAction);
-    RegisterBuiltAction("ChekNewBoolean",
-                        [](const TSource&, int&, TNode** ch, int n, const TGrammarParam&) -> TNode* {
-                            return n == 1 && ch[0] && typeid(*ch[0]) == typeid(TNewBoolVarNode) ? ch[0] : nullptr;
-                        });
-    RegisterBuiltAction("FCBoolVar", &FCBoolVarAction);
-    RegisterBuiltAction("BoolVar", &BoolVarAction);
-    RegisterBuiltAction("EnumBool", [](const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p) -> TNode* {
-        return n == 1 ? Make<TEnumBoolNode>(t, pos - 1, ch, n, p) : nullptr;
-    });
-    RegisterBuiltAction("EnumTrue", [](const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p) -> TNode* {
-        return Make<TEnumTrueNode>(t, pos - 1, ch, n, p);
-    });
-    RegisterBuiltAction("EnumFalse", [](const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p) -> TNode* {
-        return Make<TEnumFalseNode>(t, pos - 1, ch, n, p);
-    });
-    RegisterBuiltAction("FEqBool", &FEqBoolAction);
-    RegisterBuiltAction("CheckBooleanType",
-                        [](const TSource&, int&, TNode** ch, int n, const TGrammarParam&) -> TNode* {
-                            return Passes<TBooleanNode>(ch, n);
-                        });
-    RegisterBuiltAction("CheckBLeftType",
-                        [](const TSource&, int&, TNode** ch, int n, const TGrammarParam&) -> TNode* {
-                            return Passes<TBLeftNode>(ch, n);
-                        });
-    RegisterBuiltAction("StrEnum", &StrEnumAction);
-    RegisterBuiltAction("FileExist", [](const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p) -> TNode* {
-        return n == 1 ? Make<TFileExistNode>(t, pos - 1, ch, n, p) : nullptr;
-    });
-    RegisterBuiltAction("FolderExist", [](const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p) -> TNode* {
-        return n == 1 ? Make<TFolderExistNode>(t, pos - 1, ch, n, p) : nullptr;
-    });
-    RegisterBuiltAction("StrEnumType", &OfType<TStrEnumTypeNode, 1>);
-    RegisterBuiltAction("InEnumList", &InEnumListAction);
+}
+
+namespace {
+
+// "ChekNewBoolean": exactly a new boolean variable, not a node derived from it.
+TNode* CheckNewBooleanAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&)
+{
+    return n == 1 && ch[0] && typeid(*ch[0]) == typeid(TNewBoolVarNode) ? ch[0] : nullptr;
+}
+
+} // namespace
+
+TActionTable EnumActions()
+{
+    return {
+        {"FCEnum", &FCEnumAction},
+        {"EnumType", &EnumTypeAction},
+        {"NewEnumVar", &NewEnumVarAction},
+        {"CheckNewEnumVar", &FilterAction<TNewEnumVarNode>},
+        {"CopyEnumVar", &CopyEnumVarAction},
+        {"FCEnumVar", &FCEnumVarAction},
+        {"EnumVar", &EnumVarAction},
+        {"CheckEnumVarLeftType", &FilterAction<TEVLeftNode>},
+        {"CheckEnumVarRightType", &FilterAction<TEVRightNode>},
+        {"EnumItem", &EnumItemAction},
+        {"FEqEnum", &FEqEnumAction},
+        {"CompEnum", &CompEnumAction},
+        {"GetNextEnum", &OfVariable<TGetNextEnumNode>},
+        {"GetPrevEnum", &OfVariable<TGetPrevEnumNode>},
+        {"GetFirstEnum", &OfType<TGetFirstEnumNode, 1>},
+        {"GetLastEnum", &OfType<TGetLastEnumNode, 1>},
+        {"GetCountEnum", &OfType<TGetCountEnumNode, 1>},
+        {"GetIndexEnum", &GetIndexEnumAction},
+        {"GetElemEnum", &OfType<TGetElemEnumNode, 2>},
+        {"NewBoolVar", &NewBoolVarAction},
+        {"ChekNewBoolean", &CheckNewBooleanAction},
+        {"FCBoolVar", &FCBoolVarAction},
+        {"BoolVar", &BoolVarAction},
+        {"EnumBool", &NodeAtEnd<TEnumBoolNode, 1>},
+        {"EnumTrue", &NodeAtEnd<TEnumTrueNode>},
+        {"EnumFalse", &NodeAtEnd<TEnumFalseNode>},
+        {"FEqBool", &FEqBoolAction},
+        {"CheckBooleanType", &FilterAction<TBooleanNode>},
+        {"CheckBLeftType", &FilterAction<TBLeftNode>},
+        {"StrEnum", &StrEnumAction},
+        {"FileExist", &NodeAtEnd<TFileExistNode, 1>},
+        {"FolderExist", &NodeAtEnd<TFolderExistNode, 1>},
+        {"StrEnumType", &OfType<TStrEnumTypeNode, 1>},
+        {"InEnumList", &InEnumListAction},
+    };
 }
 
 } // namespace kv

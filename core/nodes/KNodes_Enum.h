@@ -98,8 +98,9 @@ std::string QualifiedName(const TModlObj* o);
 // The system module's enumeration type of that name, or nullptr.
 Enum* SystemEnum(const std::string& name);
 
-// Registers the actions of this unit and the stream records of enumeration
-// types and variables; RegisterGrammarNames calls it.
-void RegisterEnumActions();
+// The grammar actions of this unit.
+TActionTable EnumActions();
+// Registers the stream records of enumeration types and variables.
+void RegisterEnumRecords();
 
 } // namespace kv

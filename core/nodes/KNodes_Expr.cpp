@@ -357,4 +357,35 @@ TNode* SequenceAction(const TSource& t, int& pos, TNode** ch, int n, const TGram
     return Build<TSequenceNode>(t, pos, ch, n, p);
 }
 
+TActionTable ExpressionActions()
+{
+    return {
+        {"Power", &PowerAction},
+        {"Mult", &MultAction},
+        {"Divide", &DivideAction},
+        {"Plus", &PlusAction},
+        {"Minus", &MinusAction},
+        {"MinusM", &MinusMAction},
+        {"AndNode", &AndAction},
+        {"OrNode", &OrAction},
+        {"XorNode", &XorAction},
+        {"NotNode", &NotAction},
+        {"CompNode", &CompAction},
+        {"IntervalNode", &IntervalAction},
+        {"InList", &InListAction},
+        {"FStrings", &FStringsAction},
+        {"SIntNode", &SIntAction},
+        {"FStrExpr", &FStrExprAction},
+        {"FNumExpr", &FNumExprAction},
+        {"FSstrnum", &FSstrnumAction},
+        {"FRstrnum", &FRstrnumAction},
+        {"FEqv", &FEqvAction},
+        {"FEqs", &FEqsAction},
+        {"FEqt", &FEqtAction},
+        {"FEqa", &FEqaAction},
+        {"EqsIntNode", &EqsIntAction},
+        {"SequenceNode", &SequenceAction},
+    };
+}
+
 } // namespace kv

@@ -4,6 +4,7 @@
 // statements.
 #include <cfenv>
 
+#include "core/KSubsystem.h"
 #include "core/nodes/KNodes.h"
 
 namespace kv {
@@ -230,5 +231,8 @@ TNode* FEqtAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* FEqaAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* EqsIntAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* SequenceAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+
+// The grammar actions of this unit.
+TActionTable ExpressionActions();
 
 } // namespace kv

@@ -212,4 +212,15 @@ TNode* GetTColorAction(const TSource& text, int&, TNode** ch, int n, const TGram
     return new TColorNode(text, ch[0]->Position(), ch, n, param);
 }
 
+TActionTable LiteralActions()
+{
+    return {
+        {"CheckNumber", &CheckNumberAction},
+        {"CheckName", &CheckNameAction},
+        {"CheckString", &CheckStringAction},
+        {"KvColor", &KvColorAction},
+        {"getTColor", &GetTColorAction},
+    };
+}
+
 } // namespace kv

@@ -1,6 +1,7 @@
 #pragma once
 // The lexer actions: numbers, names, string literals and named colours are
 // read straight from the program text at the parse position.
+#include "core/KSubsystem.h"
 #include "core/nodes/KNodes.h"
 
 namespace kv {
@@ -30,5 +31,8 @@ TNode* CheckNameAction(const TSource& text, int& pos, TNode** ch, int n, const T
 TNode* CheckStringAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p);
 TNode* KvColorAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p);
 TNode* GetTColorAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p);
+
+// The grammar actions of this unit.
+TActionTable LiteralActions();
 
 } // namespace kv

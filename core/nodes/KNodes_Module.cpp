@@ -454,4 +454,21 @@ void RegisterModuleRecords()
     });
 }
 
+TActionTable ModuleCommandActions()
+{
+    return {
+        {"DeleteCmd", &DeleteCmdAction},
+        {"CreateMdl", &CreateMdlAction},
+        {"ModuleCmd", &ModuleCmdAction},
+        {"ModuleReturn", &ModuleReturnAction},
+        {"RenameCopyCmd", &RenameCopyCmdAction},
+        {"RenameCopyMd", &RenameCopyMdAction},
+        {"ElemCmd", &ElemCmdAction},
+        {"ModulesCmd", &ModulesCmdAction},
+        {"FCExport", &FCExportAction},
+        {"CopyToFileCmd", &CopyToFileCmdAction},
+        {"AddElements", &AddElementsAction},
+    };
+}
+
 } // namespace kv

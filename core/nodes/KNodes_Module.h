@@ -1,6 +1,7 @@
 #pragma once
 // Module commands: module blocks, deleting, copying and renaming objects and
 // modules, listing objects and modules, and export lists.
+#include "core/KSubsystem.h"
 #include "core/objects/KModule.h"
 #include "core/nodes/KNodes.h"
 
@@ -110,5 +111,8 @@ TNode* FCExportAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 
 // Registers the export-list record and the load-time marking.
 void RegisterModuleRecords();
+
+// The grammar actions of this unit.
+TActionTable ModuleCommandActions();
 
 } // namespace kv

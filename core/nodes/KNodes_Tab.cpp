@@ -234,4 +234,20 @@ TNode* NewArrAction(const TSource& t, int& pos, TNode** ch, int n, const TGramma
     return a;
 }
 
+TActionTable TableActions()
+{
+    return {
+        {"FRleftTab", &FRleftTabAction},
+        {"CalcTable", &CalcTableAction},
+        {"RLeftArray", &RLeftArrayAction},
+        {"RLeftArrayElement", &RLeftArrayElementAction},
+        {"SLeftArray", &SLeftArrayAction},
+        {"SLeftArrayElement", &SLeftArrayElementAction},
+        {"CopyTab", &CopyTabAction},
+        {"CopyArr", &CopyArrAction},
+        {"NewTable", &NewTableAction},
+        {"NewArr", &NewArrAction},
+    };
+}
+
 } // namespace kv

@@ -2,6 +2,7 @@
 // Table and array elements: indexed and interpolated table values, indexed
 // array elements, whole-table and whole-array copies, and the sources that
 // declare an empty table or a new array.
+#include "core/KSubsystem.h"
 #include "core/objects/KMdObjs.h"
 #include "core/nodes/KNodes.h"
 
@@ -97,5 +98,8 @@ TNode* CopyTabAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* CopyArrAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* NewTableAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* NewArrAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+
+// The grammar actions of this unit.
+TActionTable TableActions();
 
 } // namespace kv

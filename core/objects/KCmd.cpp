@@ -189,4 +189,12 @@ void RegisterCommandRecords()
     RegisterObjectTag('o', []() -> TModlObj* { return new Cmd(nullptr); });
 }
 
+TActionTable CommandActions()
+{
+    return {
+        {"FCCmd", &FCCmdAction},
+        {"FCmd", &FCmdAction},
+    };
+}
+
 } // namespace kv

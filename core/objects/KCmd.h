@@ -1,6 +1,7 @@
 #pragma once
 // Commands: named, parameterless statement lists of a module. The player's
 // entry points ("onProgramStart", "onBreak", "onTimeOut") are commands.
+#include "core/KSubsystem.h"
 #include "core/objects/KModule.h"
 #include "core/nodes/KNodes.h"
 
@@ -47,5 +48,8 @@ TNode* FCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 
 // Registers the stream record of commands.
 void RegisterCommandRecords();
+
+// The grammar actions of this unit.
+TActionTable CommandActions();
 
 } // namespace kv

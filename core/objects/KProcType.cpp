@@ -402,4 +402,12 @@ void RegisterProcTypeRecords()
     RegisterObjectTag(kTagProcType, []() -> TModlObj* { return new ProcType(nullptr); });
 }
 
+TActionTable ProcTypeActions()
+{
+    return {
+        {"FCProcType", &FCProcTypeAction},
+        {"ProceduralType", &ProceduralTypeAction},
+    };
+}
+
 } // namespace kv

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/KSubsystem.h"
 #include "core/objects/KModule.h"
 #include "core/nodes/KNodes.h"
 
@@ -140,5 +141,8 @@ TNode* ProceduralTypeAction(const TSource&, int&, TNode**, int, const TGrammarPa
 
 // Registers the 'y' stream record.
 void RegisterProcTypeRecords();
+
+// The grammar actions of this unit.
+TActionTable ProcTypeActions();
 
 } // namespace kv

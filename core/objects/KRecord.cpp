@@ -369,4 +369,20 @@ void RegisterRecordRecords()
     RegisterObjectTag('h', []() -> TModlObj* { return new RecVar(nullptr); });
 }
 
+TActionTable RecordActions()
+{
+    return {
+        {"RecordBegin", &RecordBeginAction},
+        {"FCTypeRec", &FCTypeRecAction},
+        {"RecType", &RecTypeAction},
+        {"FCRecord", &FCRecordAction},
+        {"NewRecVar", &NewRecVarAction},
+        {"CheckNewRecVar", &CheckNewRecVarAction},
+        {"CopyRecVar", &CopyRecVarAction},
+        {"RcrdVar", &RcrdVarAction},
+        {"FEqRec", &FEqRecAction},
+        {"RecElement", &RecElementAction},
+    };
+}
+
 } // namespace kv

@@ -2,6 +2,7 @@
 // Records: record types (a named list of fields, each a declared variable)
 // and record variables of such a type. A record owns a module of field
 // objects; a field is the object at a fixed index of that module.
+#include "core/KSubsystem.h"
 #include "core/objects/KModule.h"
 #include "core/nodes/KNodes_Decl.h"
 
@@ -74,5 +75,8 @@ TNode* FEqRecAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* RecElementAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 
 void RegisterRecordRecords();
+
+// The grammar actions of this unit.
+TActionTable RecordActions();
 
 } // namespace kv

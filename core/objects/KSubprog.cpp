@@ -1686,4 +1686,51 @@ void RegisterSubprogRecords()
     RegisterProcTypeRecords();
 }
 
+namespace {
+
+// The predicates on a callee as grammar actions.
+template <int SigKind, int ResultKind>
+TNode* CalleeFilterAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&)
+{
+    return CalleeFilter(ch, n, SigKind, ResultKind);
+}
+
+// Parameter 3: an expression function; otherwise a function of numbers.
+TNode* RFncSubroutineAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam& p)
+{
+    return p.value == 3 ? CalleeFilter(ch, n, 3, 1) : CalleeFilter(ch, n, 2, 1);
+}
+
+} // namespace
+
+TActionTable SubprogramActions()
+{
+    return {
+        {"Subroutine", &CalleeFilterAction<1, 1>},
+        {"RFncSubroutine", &RFncSubroutineAction},
+        {"SFncSubroutine", &CalleeFilterAction<2, 3>},
+        {"BlFncSubroutine", &CalleeFilterAction<2, 5>},
+        {"CplFncSubroutine", &CalleeFilterAction<2, 13>},
+        {"EnFncSubroutine", &CalleeFilterAction<2, 21>},
+        {"RecFncSubroutine", &CalleeFilterAction<2, 30>},
+        {"FuncSignat", &FuncSignatAction},
+        {"FCSubProgram", &FCSubProgramAction},
+        {"FFunc", &FFuncAction},
+        {"CheckRef", &CheckRefAction},
+        {"CheckNoRef", &CheckNoRefAction},
+        {"SubpSignat", &SubpSignatAction},
+        {"SubpLocal", &SubpLocalAction},
+        {"SubpLocalBool", &SubpLocalBoolAction},
+        {"SubpLocalArr", &SubpLocalArrAction},
+        {"SubpLocalTabl", &SubpLocalTablAction},
+        {"SubpLocalEnumVar", &SubpLocalEnumVarAction},
+        {"SubpLocalCompl", &SubpLocalComplAction},
+        {"ImportSubp", &ImportSubpAction},
+        {"FSubp", &FSubpAction},
+        {"FSubpEnum", &FSubpEnumAction},
+        {"FSubpRec", &FSubpRecAction},
+        {"ReturnCmd", &ReturnCmdAction},
+    };
+}
+
 } // namespace kv

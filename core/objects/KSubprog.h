@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/KSubsystem.h"
 #include "core/objects/KModule.h"
 #include "core/nodes/KNodes.h"
 #include "core/nodes/KNodes_Decl.h"
@@ -236,5 +237,8 @@ void RegisterSubprogRecords();
 
 // The subprogram that owns module m, or nullptr.
 Subprog* SubprogOfModule(const Modl* m);
+
+// The grammar actions of this unit.
+TActionTable SubprogramActions();
 
 } // namespace kv

@@ -8,17 +8,14 @@
 
 namespace kv {
 
-// The routine registered under an action name, or nullptr for a name that is
-// not in the vocabulary. Actions of parts of the system that this build does
-// not have yet are stand-ins that fail the parse with "... is not available".
+// The routine of an action name: the one an installed subsystem builds
+// (core/KSubsystem.h), else a stand-in that fails the parse with "... is not
+// available"; nullptr for a name that is not in the vocabulary.
 NodeFactory ActionRoutine(const std::string& name);
 
-// Adds the routine of an action that a library outside the core builds; it
-// takes precedence over a stand-in of the same name. Call before InitGrammar.
-void RegisterBuiltAction(const char* name, NodeFactory routine);
-
-// Registers every start symbol and every grammar action, in the order of the
-// vocabulary (start symbols first).
+// Installs the core's subsystem (when no one did), then registers every start
+// symbol and every grammar action, in the order of the vocabulary (start
+// symbols first).
 void RegisterGrammarNames();
 
 // The folder of the running application: the folder of the first

@@ -21,6 +21,7 @@
 #include "core/nodes/KNodes_Module.h"
 #include "core/objects/KRecord.h"
 #include "core/KContext.h"
+#include "core/KSubsystem.h"
 #include "core/errors/KErrors.h"
 #include "core/objects/KMdObjs.h"
 #include "core/objects/KModule.h"
@@ -88,11 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool started = [] {
         Kv().SaltState = 1;
         // The records of every class of the core: commands, export lists,
-        // records, enumerations and booleans.
-        RegisterCommandRecords();
-        RegisterModuleRecords();
-        RegisterRecordRecords();
-        RegisterEnumActions();
+        // records, enumerations and booleans, subprograms and procedural types.
+        InstallSubsystem(CoreSubsystem());
         return true;
     }();
     (void)started;

@@ -9,6 +9,7 @@
 #include "core/KContext.h"
 #include "core/parse/KExec.h"
 #include "core/parse/KNewSynt.h"
+#include "shell/start/KStartup.h"
 #include "library/KNodes_Complex.h"
 #include "library/KNodes_ComplexSpecial.h"
 
@@ -29,9 +30,7 @@ class ComplexSpecialNodes : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        RegisterComplexActions();
-        RegisterComplexSpecialActions();
-        ASSERT_TRUE(InitGrammar(std::string(KV_BIN_DIR) + "/Kivrel.syn"));
+        ASSERT_TRUE(StartInterpreter(std::string(KV_BIN_DIR) + "/Kivrel.syn"));
     }
     void SetUp() override { Kv().Err.ErrorPos = 0; }
 };

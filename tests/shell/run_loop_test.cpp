@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "core/KContext.h"
+#include "core/KSubsystem.h"
 #include "platform/KPlatform.h"
 #include "core/errors/KErrorMsg.h"
 #include "core/errors/KExceptions.h"
@@ -388,12 +389,11 @@ TEST_F(RunLoopTest, WebApplicationKeepsItsApplicationFolder)
 TEST_F(RunLoopTest, RunTimeSettingsAreResetBeforeEachRun)
 {
     kvtest::TempDir dir;
-    // Registered for the rest of the program: it counts in a static.
+    // Installed for the rest of the program: it counts in a static.
     static int extra = 0;
     extra = 0;
-    static bool added = false;
-    if (!added) AddRunSettingReset([] { ++extra; });
-    added = true;
+    static const TSubsystem counting{"counting", nullptr, nullptr, [] { ++extra; }};
+    InstallSubsystem(counting);
     loop.WatchesSwitch = true;
     bool guardSeen = true, watchesSeen = false;
     loop.Execute = [&](const std::string&) {

@@ -5,6 +5,7 @@
 #include "core/files/KAppFile.h"
 #include "core/objects/KCmd.h"
 #include "core/KContext.h"
+#include "core/KSubsystem.h"
 #include "platform/KFileSystem.h"
 #include "platform/KPlatform.h"
 #include "core/errors/KErrorMsg.h"
@@ -35,17 +36,10 @@ namespace {
 
 bool gWatchesMenuVisible = false;
 
-std::vector<std::function<void()>>& Resets()
-{
-    static std::vector<std::function<void()>> r;
-    return r;
-}
-
 } // namespace
 
 bool WatchesMenuVisible() { return gWatchesMenuVisible; }
 void SetWatchesMenuVisible(bool visible) { gWatchesMenuVisible = visible; }
-void AddRunSettingReset(std::function<void()> reset) { Resets().push_back(std::move(reset)); }
 
 void ResetRunSettings(bool watchesSwitch)
 {
@@ -53,7 +47,7 @@ void ResetRunSettings(bool watchesSwitch)
     Kv().MaxRecursionDepth = 1000;
     Kv().PumpMessages = false;
     gWatchesMenuVisible = watchesSwitch;
-    for (const auto& r : Resets()) r();
+    ResetSubsystems();
 }
 
 // ---------------------------------------------------------- application --
