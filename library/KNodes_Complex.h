@@ -16,10 +16,6 @@
 
 namespace kv {
 
-constexpr int kErrComplexMath = 14;
-constexpr int kErrComplexDivision = 16;
-constexpr int kErrImaginaryDeclared = 150;
-
 // The text of one part of a complex number: empty for the missing-value
 // mark, else the number text without the blank in front of a positive
 // number ("1", "-2.5", "1E-7").

@@ -15,8 +15,6 @@
 
 namespace kv {
 
-constexpr int kErrMath = 14;
-
 // ---- run-time settings
 
 // The recursion limit (MaxRecursionDepth) is the interpreter context's: the

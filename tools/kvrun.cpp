@@ -141,7 +141,7 @@ int OpenApplicationFile(const std::string& path)
     try {
         OpenApplication(FromOutside(path));
     } catch (const EInOutError&) {
-        SetError(std::string(), 1, 73);
+        SetError(std::string(), 1, kErrInput);
         Kv().Err.ErrorName = FromOutside(path);
         return ReportError();
     }
@@ -172,7 +172,7 @@ int PackApplication(const std::string& out, const std::vector<std::string>& file
     try {
         SaveApplicationFile(FromOutside(out), selection);
     } catch (const EInOutError&) {
-        SetError(std::string(), 1, 157);
+        SetError(std::string(), 1, kErrWriteFile);
         Kv().Err.ErrorName = FromOutside(out);
         return ReportError();
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/KErrorCodes.h"
+
 namespace kv {
 
 // Unwinds the interpreter after SetError. Its message is empty, or "trans"
@@ -41,26 +43,9 @@ public:
     EAbstractError() : std::logic_error("Abstract error") {}
 };
 
-// Codes with special roles.
-enum : int {
-    kErrSyntax = 1,
-    kErrLeftOver = 2,
-    kErrBreak = 11,
-    kErrRange = 18,
-    kErrNormalEnd = 21,
-    kErrStop = 36,
-    kErrParseFailed = 107,
-    kErrNoAddress = 121,
-    kErrInVarDefinition = 125,
-    kErrNotCompressed = 127,
-    kErrColour = 135,
-    kErrContinue = 136,
-    kErrReturn = 138,
-    kErrUser = 152,
-    kErrFault = 154,
-    kErrKeyword = 253,
-    kErrQuit = 255,
-};
+// Codes from this one on are statuses that end a run without an error
+// (quit and exit), not errors.
+constexpr int kErrFirstStatus = 254;
 
 constexpr int kMaxExpectedWords = 1000;
 

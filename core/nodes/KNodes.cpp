@@ -103,7 +103,7 @@ void TSequenceNode::Execute()
             kv.InMessagePump = saved;
             if (kv.Err.ErrorPos > 0) {
                 // Errors that handlers left behind are dropped; stop and quit end the list.
-                if (kv.Err.ErrorCode == kErrStop || kv.Err.ErrorCode > 254) throw EKivrelError();
+                if (kv.Err.ErrorCode == kErrStop || kv.Err.ErrorCode >= kErrQuit) throw EKivrelError();
                 kv.Err.ErrorPos = 0;
             }
         }

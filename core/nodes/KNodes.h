@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/KSubsystem.h"
+#include "core/errors/KErrors.h"
 #include "core/parse/ParsMain.h"
 
 // The dense matrix of the numerical mathematics (numerics/Matrix.h).

@@ -161,8 +161,8 @@ namespace {
 
 bool PassesTry(int code)
 {
-    return code == 3 || code == kErrBreak || code == kErrStop || code == kErrContinue || code == kErrReturn ||
-           code > 253;
+    return code == kErrNotRun || code == kErrBreak || code == kErrStop || code == kErrContinue || code == kErrReturn ||
+           code >= kErrFirstStatus;
 }
 
 } // namespace
@@ -207,7 +207,7 @@ void TRaiseCmd::Execute()
         if (e.CaughtErrorPos <= 0) {
             // Nothing was caught: a re-raise here is a mistake of the program.
             e.ErrorName = "\"raise\"";
-            RaiseError(Text(), position_, 137);
+            RaiseError(Text(), position_, kErrImpossibleUse);
         }
         e.ErrorPos = e.CaughtErrorPos;
         e.ErrorCode = e.CaughtErrorCode;
@@ -358,7 +358,7 @@ TNode* DefineCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGra
     if (n != 1) return nullptr;
     if (InSubprogramModule()) {
         Kv().Err.ErrorName = "\"define\"";
-        RaiseError(*t, pos - 1, 137);
+        RaiseError(*t, pos - 1, kErrImpossibleUse);
     }
     return BuildAt<TDefineCmd>(t, pos - 1, ch, n, p);
 }

@@ -245,7 +245,7 @@ void CheckNotDeclared(const std::string& name, const std::string& source, int po
     TInterpreter& kv = Kv();
     if (DefinedByName(kv.CurrentModule, name) || DefinedByName(kv.SystemModule, name)) {
         kv.Err.ErrorName = name;
-        RaiseError(source, pos, 6);
+        RaiseError(source, pos, kErrDuplicateName);
     }
 }
 

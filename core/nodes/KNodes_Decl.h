@@ -123,7 +123,7 @@ T* ObjectForDeclaration(const std::string& name, const std::string& source, int 
         auto* d = dynamic_cast<T*>(defined);
         if (!d || !d->Compiling || DefinedByName(Kv().SystemModule, name)) {
             Kv().Err.ErrorName = name;
-            RaiseError(source, pos, 6);
+            RaiseError(source, pos, kErrDuplicateName);
         }
         return d;
     }

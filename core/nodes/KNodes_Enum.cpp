@@ -133,7 +133,6 @@ std::string QualifiedName(const TModlObj* o)
 
 namespace {
 
-constexpr int kErrDuplicate = 6;
 
 std::string NameOf(TNode* n) { return n->StringValue(); }
 TModlObj* Denoted(TNode* n) { return DenotedObject(n); }
@@ -142,7 +141,7 @@ TModlObj* Defined(Modl* m, const std::string& name) { return DefinedByName(m, na
 [[noreturn]] void Duplicate(const std::string& name, const std::string& source, int pos)
 {
     Kv().Err.ErrorName = name;
-    RaiseError(source, pos, kErrDuplicate);
+    RaiseError(source, pos, kErrDuplicateName);
 }
 
 // An index into a type without items: a range error over the empty range.

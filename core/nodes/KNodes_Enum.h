@@ -12,9 +12,6 @@
 
 namespace kv {
 
-constexpr int kErrEnumTypeDeleted = 146;
-constexpr int kErrUnknownEnumType = 144;
-
 // An enumeration variable: an item of its type.
 class EnumVrbl : public TModlObj {
 public:

@@ -47,7 +47,7 @@ public:
     using TArithmNode::TArithmNode;
 protected:
     long double Apply(long double a, long double b) override;
-    int FaultCode() const override { return 88; }
+    int FaultCode() const override { return kErrInvalidOperation; }
     bool UsesLibrary() const override { return true; }
 };
 
@@ -57,7 +57,7 @@ public:
     long double GetNumber() override { return Basic([](long double a, long double b) { return a * b; }, 89); }
 protected:
     long double Apply(long double a, long double b) override { return a * b; }
-    int FaultCode() const override { return 89; }
+    int FaultCode() const override { return kErrOverflow; }
 };
 
 class TDivNode : public TArithmNode {
@@ -66,7 +66,7 @@ public:
     long double GetNumber() override { return Basic([](long double a, long double b) { return a / b; }, 16); }
 protected:
     long double Apply(long double a, long double b) override { return a / b; }
-    int FaultCode() const override { return 16; }
+    int FaultCode() const override { return kErrDivisionByZero; }
 };
 
 class TPlusNode : public TArithmNode {
@@ -75,7 +75,7 @@ public:
     long double GetNumber() override { return Basic([](long double a, long double b) { return a + b; }, 89); }
 protected:
     long double Apply(long double a, long double b) override { return a + b; }
-    int FaultCode() const override { return 89; }
+    int FaultCode() const override { return kErrOverflow; }
 };
 
 class TMinusNode : public TArithmNode {
@@ -84,7 +84,7 @@ public:
     long double GetNumber() override { return Basic([](long double a, long double b) { return a - b; }, 89); }
 protected:
     long double Apply(long double a, long double b) override { return a - b; }
-    int FaultCode() const override { return 89; }
+    int FaultCode() const override { return kErrOverflow; }
 };
 
 class TMinusMNode : public TNode {

@@ -119,7 +119,7 @@ void MarkExported(Modl& m, Exprt* list)
         if (!o) {
             Kv().Err.ErrorName = names[i];
             int pos = list->List && static_cast<int>(i) < list->List->Count() ? list->List->Child(i)->Position() : 1;
-            SetError(list->Text, pos, 8);
+            SetError(list->Text, pos, kErrUnknownName);
             return;
         }
         o->SetExported(true);
@@ -195,7 +195,7 @@ void SpecOf(TNode* spec, Modl*& m, std::string& name, const std::string& source,
         ProjectModule* pm = FindProjectModule(mod);
         if (!pm || !pm->Module()) {
             Kv().Err.ErrorName = mod;
-            RaiseError(source, pos, 8);
+            RaiseError(source, pos, kErrUnknownName);
         }
         m = pm->Module();
         name = spec->Child(1)->StringValue();
@@ -218,7 +218,7 @@ void TRenameCopyNode::Execute()
     TModlObj* src = sm->FindAllByName(sn, undefined);
     if (!src) {
         Kv().Err.ErrorName = sn;
-        RaiseError(Text(), position_, 8);
+        RaiseError(Text(), position_, kErrUnknownName);
     }
     if (sm == tm && sn == tn) return;
     TModlObj* copy = src->Clone(nullptr);
@@ -234,7 +234,7 @@ void TRenCopyMdNode::Execute()
     ProjectModule* src = FindProjectModule(sn);
     if (!src) {
         kv.Err.ErrorName = sn;
-        RaiseError(Text(), position_, 8);
+        RaiseError(Text(), position_, kErrUnknownName);
     }
     ProjectModule* dst = FindProjectModule(tn);
     auto* mainPm = kv.ModuleList ? kv.ModuleList->mainObject : nullptr;
@@ -302,7 +302,7 @@ void TCopyToFileCmd::Execute()
         SaveApplicationFile(path, selection, password);
     } catch (const EInOutError&) {
         Kv().Err.ErrorName = path;
-        RaiseError(Text(), Child(nameAt)->Position(), 157);
+        RaiseError(Text(), Child(nameAt)->Position(), kErrWriteFile);
     }
 }
 
@@ -326,7 +326,7 @@ void TAddElements::Execute()
         LoadApplicationFile(path, true, password);
     } catch (const EInOutError&) {
         kv.Err.ErrorName = path;
-        RaiseError(Text(), position_, 73);
+        RaiseError(Text(), position_, kErrInput);
     }
 }
 
@@ -350,7 +350,7 @@ TNode* DeleteCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGra
     if (n < 1) return nullptr;
     if (InSubprogramModule()) {
         Kv().Err.ErrorName = "\"delete\"";
-        RaiseError(*t, pos - 1, 137);
+        RaiseError(*t, pos - 1, kErrImpossibleUse);
     }
     return new TDeleteNode(t, pos - 1, ch, n, p);
 }
@@ -426,7 +426,7 @@ TNode* FCExportAction(const TSource& t, int& pos, TNode** ch, int n, const TGram
     Exprt* e = dynamic_cast<Exprt*>(existing);
     if (existing && (!e || !e->Parsing)) {
         kv.Err.ErrorName = "Export";
-        RaiseError(*t, ch[0]->Position(), 6);
+        RaiseError(*t, ch[0]->Position(), kErrDuplicateName);
     }
     if (!e) {
         for (TModlObj* o : undefined)

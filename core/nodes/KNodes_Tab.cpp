@@ -31,17 +31,17 @@ void* TRLeftTabNode::GetRef()
 {
     Tabl& t = TableOf(Child(0));
     if (param_.value == 1) {
-        if (t.ny > 0) RaiseError(Text(), position_, 37);
+        if (t.ny > 0) RaiseError(Text(), position_, kErrExpected1DTable);
         long double i = RoundedIn(Child(1), t.ix0, t.ix0 + t.nx - 1.0L);
         int64_t k = static_cast<int64_t>(i) - t.ix0;
-        if (k < 0 || k >= static_cast<int64_t>(t.Values().size())) RaiseError(Text(), position_, 37);
+        if (k < 0 || k >= static_cast<int64_t>(t.Values().size())) RaiseError(Text(), position_, kErrExpected1DTable);
         return &t.Values()[k];
     }
-    if (t.ny == 0) RaiseError(Text(), position_, 38);
+    if (t.ny == 0) RaiseError(Text(), position_, kErrExpected2DTable);
     long double i = RoundedIn(Child(1), t.ix0, t.ix0 + t.nx - 1.0L);
     long double j = RoundedIn(Child(2), t.iy0, t.iy0 + t.ny - 1.0L);
     int64_t k = (static_cast<int64_t>(i) - t.ix0) + int64_t(t.nx) * (static_cast<int64_t>(j) - t.iy0);
-    if (k < 0 || k >= static_cast<int64_t>(t.Values().size())) RaiseError(Text(), position_, 38);
+    if (k < 0 || k >= static_cast<int64_t>(t.Values().size())) RaiseError(Text(), position_, kErrExpected2DTable);
     return &t.Values()[k];
 }
 
@@ -49,11 +49,11 @@ long double TCalcTableNode::GetNumber()
 {
     Tabl& t = TableOf(Child(0));
     if (param_.value == 1) {
-        if (t.ny > 0) RaiseError(Text(), position_, 37);
+        if (t.ny > 0) RaiseError(Text(), position_, kErrExpected1DTable);
         long double x = GetNumberInRange(Child(1), t.x0, t.x1);
         return t.Interpolate(x);
     }
-    if (t.ny == 0) RaiseError(Text(), position_, 38);
+    if (t.ny == 0) RaiseError(Text(), position_, kErrExpected2DTable);
     long double x = GetNumberInRange(Child(1), t.x0, t.x1);
     long double y = GetNumberInRange(Child(2), t.y0, t.y1);
     return t.Interpolate2D(x, y);
@@ -62,7 +62,7 @@ long double TCalcTableNode::GetNumber()
 int64_t ArrayFlatIndex(TNode& node, Arrr& a, int first)
 {
     const int dims = a.DimCount();
-    if (node.Count() - first != dims || dims == 0) RaiseError(node.Text(), node.Position(), 75);
+    if (node.Count() - first != dims || dims == 0) RaiseError(node.Text(), node.Position(), kErrIndexCount);
     int64_t flat = 1, stride = 1;
     for (int d = 1; d <= dims; ++d) {
         long double k = RoundedIn(node.Child(first + d - 1), a.Low(d), a.High(d));
@@ -76,7 +76,7 @@ int64_t ArrayFlatIndex(TNode& node, Arrr& a, int first)
 // node was built is no array of this node's kind any more.
 static void CheckKind(TNode& node, const Arrr& a, uint8_t kind)
 {
-    if (a.Kind() != kind) RaiseError(node.Text(), node.Position(), 67);
+    if (a.Kind() != kind) RaiseError(node.Text(), node.Position(), kErrArrayType);
 }
 
 void* TRLeftArrayNode::GetRef()
@@ -90,7 +90,7 @@ void* TRLeftArrayNode::GetRef()
 long double TRLeftArrayNode::GetNumber()
 {
     long double v = *static_cast<long double*>(GetRef());
-    if (IsMissing(v)) RaiseError(Text(), position_, 76);
+    if (IsMissing(v)) RaiseError(Text(), position_, kErrUndefinedValue);
     return v;
 }
 
@@ -108,7 +108,7 @@ void* TRLeftArrayElementNode::RefAt(int64_t flatIndex)
 {
     Arrr& a = ArrayOf(Child(0));
     CheckKind(*this, a, kArrNumber);
-    if (flatIndex <= 0 || flatIndex > static_cast<int64_t>(a.Numbers().size())) RaiseError(Text(), position_, 75);
+    if (flatIndex <= 0 || flatIndex > static_cast<int64_t>(a.Numbers().size())) RaiseError(Text(), position_, kErrIndexCount);
     return &a.Numbers()[flatIndex - 1];
 }
 
@@ -134,7 +134,7 @@ void* TSLeftArrayElementNode::RefAt(int64_t flatIndex)
 {
     Arrr& a = ArrayOf(Child(0));
     CheckKind(*this, a, kArrString);
-    if (flatIndex <= 0 || flatIndex > static_cast<int64_t>(a.Strings().size())) RaiseError(Text(), position_, 75);
+    if (flatIndex <= 0 || flatIndex > static_cast<int64_t>(a.Strings().size())) RaiseError(Text(), position_, kErrIndexCount);
     return &a.Strings()[flatIndex - 1];
 }
 
@@ -157,7 +157,7 @@ void TNewArrNode::FillArray(Arrr& a)
     for (int d = 0; d < pairs; ++d) {
         long double lo = RoundedIn(Child(2 * d), -2147483647.0L, 2147483647.0L);
         long double hi = RoundedIn(Child(2 * d + 1), -2147483647.0L, 2147483647.0L);
-        if (lo > hi) RaiseError(Text(), Child(2 * d + 1)->Position(), 122);
+        if (lo > hi) RaiseError(Text(), Child(2 * d + 1)->Position(), kErrLowExceedsHigh);
         low.push_back(static_cast<int32_t>(lo));
         high.push_back(static_cast<int32_t>(hi));
     }

@@ -49,7 +49,7 @@ void Cmd::Deactivate()
 {
     if (Running) {
         Kv().Err.ErrorName = Name();
-        RaiseError(std::string(), 1, 104);
+        RaiseError(std::string(), 1, kErrDeleteRunningCommand);
     }
     delete Body;
     Body = nullptr;
@@ -86,7 +86,7 @@ void TCmdNode::Execute()
     TInterpreter& kv = Kv();
     if (depth_ > kv.MaxRecursionDepth) {
         kv.Err.RangeLow = kv.MaxRecursionDepth;
-        RaiseError(Text(), position_, 102);
+        RaiseError(Text(), position_, kErrRecursion);
     }
     CheckNativeStack(Text(), position_);
     auto* c = static_cast<Cmd*>(static_cast<TModlObj*>(Child(0)->GetRef()));

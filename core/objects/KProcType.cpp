@@ -151,9 +151,9 @@ TModlObj* ProcType::Clone(Modl* owner) const
 
 int ProcType::ResolutionCheck(const TModlObj& found) const
 {
-    if (typeid(found) != typeid(ProcType)) return 25;
+    if (typeid(found) != typeid(ProcType)) return kErrElementType;
     const auto& f = static_cast<const ProcType&>(found);
-    return CompareSignatures(Sig, f.Sig) == 0 && ResultKind == f.ResultKind ? 0 : 25;
+    return CompareSignatures(Sig, f.Sig) == 0 && ResultKind == f.ResultKind ? 0 : kErrElementType;
 }
 
 void ProcType::SaveToFile(TStreamWriter& w) const
@@ -352,7 +352,7 @@ TNode* FCProcTypeAction(const TSource& text, int& pos, TNode** ch, int n, const 
     } else {
         if (sys || typeid(*defined) != typeid(ProcType) || !static_cast<ProcType*>(defined)->Compiling) {
             kv.Err.ErrorName = name;
-            RaiseError(*text, from, 6);
+            RaiseError(*text, from, kErrDuplicateName);
         }
         t = static_cast<ProcType*>(defined);
     }

@@ -83,7 +83,7 @@ TModlObj* SubPrgVar::Clone(Modl* owner) const
 int SubPrgVar::ResolutionCheck(const TModlObj& found) const
 {
     auto* f = dynamic_cast<const SubPrgVar*>(&found);
-    return f && f->Kind == Kind ? 0 : 25;
+    return f && f->Kind == Kind ? 0 : kErrElementType;
 }
 
 void SubPrgVar::SaveToFile(TStreamWriter& w) const
@@ -245,11 +245,11 @@ TModlObj* Subprog::Clone(Modl* owner) const
 
 int Subprog::ResolutionCheck(const TModlObj& found) const
 {
-    if (typeid(found) != typeid(Subprog)) return 25;
+    if (typeid(found) != typeid(Subprog)) return kErrElementType;
     const auto& f = static_cast<const Subprog&>(found);
     if (!Heading || !f.Heading) return 0;
     return CompareSignatures(Heading->Sig, f.Heading->Sig) == 0 && Heading->ResultKind == f.Heading->ResultKind ? 0
-                                                                                                              : 25;
+                                                                                                              : kErrElementType;
 }
 
 void Subprog::SaveToFile(TStreamWriter& w) const
@@ -286,7 +286,7 @@ void Subprog::Deactivate()
 {
     if (ActiveCount > 0) {
         Kv().Err.ErrorName = Name();
-        RaiseError(std::string(), 1, 104);
+        RaiseError(std::string(), 1, kErrDeleteRunningCommand);
     }
     delete Body;
     Body = nullptr;
@@ -462,13 +462,13 @@ void CheckLocalName(Subprog& s, const std::string& name, const std::string& text
     TInterpreter& kv = Kv();
     if (name == "result") {
         kv.Err.ErrorName = name;
-        RaiseError(text, pos, 15);
+        RaiseError(text, pos, kErrReservedName);
     }
     std::vector<TModlObj*> undefined;
     if (DefinedByName(kv.SystemModule, name) || FindImported(s, name, true) ||
         s.Locals()->FindAllByName(name, undefined)) {
         kv.Err.ErrorName = name;
-        RaiseError(text, pos, 6);
+        RaiseError(text, pos, kErrDuplicateName);
     }
 }
 
@@ -692,7 +692,7 @@ TNode* ImportSubpAction(const TSource& text, int& pos, TNode** ch, int n, const 
         TModlObj* target = DefinedByName(s->Owner(), name);
         if (!target) {
             kv.Err.ErrorName = name;
-            RaiseError(*text, at, 8);
+            RaiseError(*text, at, kErrUnknownName);
         }
         AddImport(*s, name, target, nullptr);
         break;
@@ -704,7 +704,7 @@ TNode* ImportSubpAction(const TSource& text, int& pos, TNode** ch, int n, const 
         ProjectModule* pm = FindProjectModule(name);
         if (!pm || !pm->Module()) {
             kv.Err.ErrorName = name;
-            RaiseError(*text, at, 8);
+            RaiseError(*text, at, kErrUnknownName);
         }
         AddImport(*s, ":" + name, nullptr, pm->Module());
         break;
@@ -1087,7 +1087,7 @@ void BindArguments(Subprog& s, TFrame& f, TNode& call)
     TInterpreter& kv = Kv();
     if (s.ResultEntry && !f.slots.empty()) ResetResult(*s.ResultEntry, f.slots[0]);
     const int n = call.Count() - 1;
-    if (n != static_cast<int>(s.ArgEntries.size())) RaiseError(call.Text(), call.Position(), 139);
+    if (n != static_cast<int>(s.ArgEntries.size())) RaiseError(call.Text(), call.Position(), kErrOpenParenExpected);
     for (int i = 0; i < n; ++i) {
         SubPrgVar& e = *s.ArgEntries[static_cast<size_t>(i)];
         TFrameSlot& slot = f.slots[static_cast<size_t>(e.Slot)];
@@ -1118,7 +1118,7 @@ void RunSubprogCall(TNode& node, int& depth, const std::function<void(TFrame&)>&
     TInterpreter& kv = Kv();
     if (depth > kv.MaxRecursionDepth) {
         kv.Err.RangeLow = kv.MaxRecursionDepth;
-        RaiseError(node.Text(), node.Position(), 102);
+        RaiseError(node.Text(), node.Position(), kErrRecursion);
     }
     CheckNativeStack(node.Text(), node.Position());
     auto* callee = static_cast<TModlObj*>(node.Child(0)->GetRef());
@@ -1425,11 +1425,11 @@ bool SameNamedType(const TModlObj* a, const TModlObj* b)
 TNode* ParseProcArgument(const TSource& text, int& pos, ProcType& expected)
 {
     const char* start = ProcArgumentStart(expected);
-    if (!start) ParseError(*text, pos, 124);
+    if (!start) ParseError(*text, pos, kErrSignature);
     std::unique_ptr<TNode> a(ParseWith(text, pos, start));
     ProcType* got = SignatureOf(a.get());
     if (!got || CompareSignatures(expected.Sig, got->Sig) != 0 || !SameParameterTypes(expected, *got))
-        ParseError(*text, pos, 124);
+        ParseError(*text, pos, kErrSignature);
     return a.release();
 }
 
@@ -1473,7 +1473,7 @@ TNode* ParseArgument(const TSource& text, int& pos, const SgnParameter& p)
         }
         if (auto* r = dynamic_cast<Rec*>(p.TypeRef)) {
             std::unique_ptr<TNode> a(ParseWith(text, pos, "Par29"));
-            if (RecordTypeOf(a.get()) != r) TypeError(*text, pos, 132, r);
+            if (RecordTypeOf(a.get()) != r) TypeError(*text, pos, kErrRecordType, r);
             return a.release();
         }
         if (auto* e = dynamic_cast<Enum*>(p.TypeRef)) {
@@ -1484,10 +1484,10 @@ TNode* ParseArgument(const TSource& text, int& pos, const SgnParameter& p)
                 TVarDefinitionScope scope;
                 got = l->GetEnumType();
             }
-            if (!SameItems(got, e)) TypeError(*text, pos, 145, e);
+            if (!SameItems(got, e)) TypeError(*text, pos, kErrEnumType, e);
             return a.release();
         }
-        ParseError(*text, pos, 124);
+        ParseError(*text, pos, kErrSignature);
     }
     case 21: {
         std::unique_ptr<TNode> a(ParseWith(text, pos, "Par18"));
@@ -1500,16 +1500,16 @@ TNode* ParseArgument(const TSource& text, int& pos, const SgnParameter& p)
             r->GetEnumTypes(types);
             for (Enum* e : types) ok = ok || EnumTypesMatch(e, t);
         }
-        if (!ok) TypeError(*text, pos, 145, t);
+        if (!ok) TypeError(*text, pos, kErrEnumType, t);
         return a.release();
     }
     case 22: return ParseWith(text, pos, "Par22");
     case 30: {
         std::unique_ptr<TNode> a(ParseWith(text, pos, "Par30"));
-        if (RecordTypeOf(a.get()) != p.TypeRef) TypeError(*text, pos, 132, p.TypeRef);
+        if (RecordTypeOf(a.get()) != p.TypeRef) TypeError(*text, pos, kErrRecordType, p.TypeRef);
         return a.release();
     }
-    default: ParseError(*text, pos, 124);
+    default: ParseError(*text, pos, kErrSignature);
     }
 }
 
@@ -1519,7 +1519,7 @@ void ParseArguments(const TSource& text, int& pos, std::vector<std::unique_ptr<T
     const std::string& t = *text;
     const int len = static_cast<int>(t.size());
     SkipBlanks(t, pos);
-    if (pos > len || t[static_cast<size_t>(pos - 1)] != '(') ParseError(t, pos, 139);
+    if (pos > len || t[static_cast<size_t>(pos - 1)] != '(') ParseError(t, pos, kErrOpenParenExpected);
     ++pos;
     SkipBlanks(t, pos);
     for (int i = 1; i <= h.Sig.Count; ++i) {
@@ -1532,12 +1532,12 @@ void ParseArguments(const TSource& text, int& pos, std::vector<std::unique_ptr<T
         out.emplace_back(ParseArgument(text, pos, p));
         SkipBlanks(t, pos);
         if (!h.HasWords && i < h.Sig.Count) {
-            if (pos > len || t[static_cast<size_t>(pos - 1)] != ',') ParseError(t, pos, 141);
+            if (pos > len || t[static_cast<size_t>(pos - 1)] != ',') ParseError(t, pos, kErrCommaExpected);
             ++pos;
             SkipBlanks(t, pos);
         }
     }
-    if (pos > len || t[static_cast<size_t>(pos - 1)] != ')') ParseError(t, pos, 140);
+    if (pos > len || t[static_cast<size_t>(pos - 1)] != ')') ParseError(t, pos, kErrCloseParenExpected);
     ++pos;
     SkipBlanks(t, pos);
 }

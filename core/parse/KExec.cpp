@@ -93,7 +93,7 @@ bool ExecuteText(const std::string& text)
     if (kv.Err.ErrorPos <= 0 && pos <= static_cast<int>(text.size())) SetError(text, pos, kErrLeftOver);
     if (kv.Err.ErrorPos <= 0) return true;
     const int code = kv.Err.ErrorCode;
-    if (code >= 254 || code == kErrNormalEnd) return true;
+    if (code >= kErrFirstStatus || code == kErrNormalEnd) return true;
     Cmd* onBreak = nullptr;
     if (code == kErrStop && FindCommand(kv.CurrentModule, "onBreak", onBreak)) return ExecuteText("onBreak");
     return false;
@@ -130,7 +130,7 @@ void DeclareText(const std::string& text)
         }
         return;
     }
-    if (pos <= static_cast<int>(text.size())) SetError(text, pos, 49);
+    if (pos <= static_cast<int>(text.size())) SetError(text, pos, kErrExpectedSemicolon);
 }
 
 long double EvaluateText(const std::string& text)

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "core/errors/KErrorCodes.h"
+
 namespace kv {
 
 class Modl;
@@ -73,7 +75,7 @@ bool WatchesMenuVisible();
 void SetWatchesMenuVisible(bool visible);
 
 // The error of an application file that cannot be read or is damaged.
-inline constexpr int kErrApplicationFile = 73;
+inline constexpr int kErrApplicationFile = kErrInput;
 // Opens an application file into a cleared project (busy meanwhile); a file
 // that cannot be read or is damaged leaves error 73 pending with the path
 // as its name.
