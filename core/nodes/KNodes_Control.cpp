@@ -22,17 +22,11 @@ TLoopStep RunBody(TNode* body)
 {
     try {
         body->Execute();
-    } catch (const EKivrelError&) {
-        TErrorState& e = Kv().Err;
-        if (e.ErrorPos > 0 && e.ErrorCode == kErrContinue) {
-            e.ErrorPos = 0;
-            return TLoopStep::Next;
-        }
-        if (e.ErrorPos > 0 && e.ErrorCode == kErrBreak) {
-            e.ErrorPos = 0;
-            return TLoopStep::Leave;
-        }
-        throw;
+    } catch (const EContinueSignal&) {
+        Kv().Err.ErrorPos = 0;
+    } catch (const EBreakSignal&) {
+        Kv().Err.ErrorPos = 0;
+        return TLoopStep::Leave;
     }
     return TLoopStep::Next;
 }
@@ -42,14 +36,10 @@ bool Condition(TNode* cond, bool& leave)
 {
     try {
         return cond->GetBoolean();
-    } catch (const EKivrelError&) {
-        TErrorState& e = Kv().Err;
-        if (e.ErrorPos > 0 && e.ErrorCode == kErrBreak) {
-            e.ErrorPos = 0;
-            leave = true;
-            return false;
-        }
-        throw;
+    } catch (const EBreakSignal&) {
+        Kv().Err.ErrorPos = 0;
+        leave = true;
+        return false;
     }
 }
 
@@ -147,14 +137,12 @@ static int StatusPos(const TGrammarParam& p, int position)
 
 void TBreakNode::Execute()
 {
-    SetError(Text(), StatusPos(param_, position_), kErrBreak);
-    throw EKivrelError();
+    RaiseError(Text(), StatusPos(param_, position_), kErrBreak);
 }
 
 void TContinueNode::Execute()
 {
-    SetError(Text(), StatusPos(param_, position_), kErrContinue);
-    throw EKivrelError();
+    RaiseError(Text(), StatusPos(param_, position_), kErrContinue);
 }
 
 namespace {
@@ -212,7 +200,7 @@ void TRaiseCmd::Execute()
         e.ErrorPos = e.CaughtErrorPos;
         e.ErrorCode = e.CaughtErrorCode;
         e.ErrorSource = e.CaughtErrorSource;
-        throw EKivrelError();
+        RaisePending();
     }
     if (param_.value == 2) {
         std::string msg;
@@ -227,15 +215,14 @@ void TActNode::Execute()
     std::string text;
     Child(0)->GetString(text);
     ExecuteText(text);
-    if (Kv().Err.ErrorPos > 0) throw EKivrelError();
+    if (Kv().Err.ErrorPos > 0) RaisePending();
 }
 
 void TQuitNode::Execute()
 {
     CheckNotInVarDefinition(Text(), position_);
     CloseAllShownForms();
-    SetError(Text(), 2, kErrQuit);
-    throw EKivrelError();
+    RaiseError(Text(), 2, kErrQuit);
 }
 
 void TProtectNode::Execute()
@@ -257,7 +244,7 @@ void TDefineCmd::Execute()
     std::string text;
     Child(0)->GetString(text);
     DeclareText(text);
-    if (Kv().Err.ErrorPos > 0) throw EKivrelError();
+    if (Kv().Err.ErrorPos > 0) RaisePending();
 }
 
 void TProcessMsgCmd::Execute()

@@ -76,7 +76,7 @@ void Exprt::ParseList()
     TSource src = MakeSource(text);
     int pos = 1;
     std::unique_ptr<TNode> root(ParseSource(src, pos, Kv().StartNode("KDeclare")));
-    if (Kv().Err.ErrorPos > 0) throw EKivrelError();
+    if (Kv().Err.ErrorPos > 0) RaisePending();
     if (pos <= static_cast<int>(text.size())) RaiseError(text, pos, kErrLeftOver);
 }
 

@@ -76,7 +76,7 @@ void CompileCmd(Cmd& c)
     TSource src = MakeSource(text);
     int pos = 1;
     std::unique_ptr<TNode> root(ParseSource(src, pos, Kv().StartNode("KDeclare")));
-    if (Kv().Err.ErrorPos > 0) throw EKivrelError();
+    if (Kv().Err.ErrorPos > 0) RaisePending();
     root.reset();
     if (pos <= static_cast<int>(text.size())) RaiseError(text, pos - 1, kErrLeftOver);
 }
@@ -92,7 +92,7 @@ void TCmdNode::Execute()
     auto* c = static_cast<Cmd*>(static_cast<TModlObj*>(Child(0)->GetRef()));
     if (!c->Body) {
         CompileCmd(*c);
-        if (kv.Err.ErrorPos > 0) throw EKivrelError();
+        if (kv.Err.ErrorPos > 0) RaisePending();
         if (!c->Body) return; // a command without text does nothing
     }
     Modl* saved = kv.CurrentModule;
@@ -107,13 +107,10 @@ void TCmdNode::Execute()
     };
     try {
         c->Body->Execute();
-    } catch (const EKivrelError&) {
+    } catch (const EReturnSignal&) {
         restore();
-        if (kv.Err.ErrorPos > 0 && kv.Err.ErrorCode == kErrReturn) {
-            kv.Err.ErrorPos = 0;
-            return;
-        }
-        throw;
+        kv.Err.ErrorPos = 0;
+        return;
     } catch (...) {
         restore();
         throw;

@@ -326,7 +326,7 @@ void CompileProcType(ProcType& t)
     TSource src = MakeSource(text);
     int pos = 1;
     std::unique_ptr<TNode> root(ParseSource(src, pos, kv.StartNode("KDeclare")));
-    if (kv.Err.ErrorPos > 0) throw EKivrelError();
+    if (kv.Err.ErrorPos > 0) RaisePending();
     root.reset();
     // At the last position reached; a text of which nothing was taken has
     // its error at 1, so that it stays pending.
@@ -391,7 +391,7 @@ TNode* ProceduralTypeAction(const TSource&, int&, TNode** ch, int n, const TGram
             CompileProcType(*t);
         } catch (const EKivrelError&) {
             // Keep the record of the parse of the type's own text.
-            throw EKivrelError("trans");
+            throw ENestedParseAbort();
         }
     }
     return ch[0];

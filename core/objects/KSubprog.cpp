@@ -46,11 +46,7 @@ std::string NameOf(TNode* n)
 
 // An error in an argument list or a declaration: it stays the error of the
 // whole parse.
-[[noreturn]] void ParseError(const std::string& text, int pos, int code)
-{
-    SetError(text, pos, code);
-    throw EKivrelError("trans");
-}
+[[noreturn]] void ParseError(const std::string& text, int pos, int code) { AbortParse(text, pos, code); }
 
 } // namespace
 
@@ -409,7 +405,7 @@ void CompileSubprog(Subprog& s)
     TSource src = MakeSource(text);
     int pos = 1;
     std::unique_ptr<TNode> root(ParseSource(src, pos, kv.StartNode("KDeclare")));
-    if (kv.Err.ErrorPos > 0) throw EKivrelError();
+    if (kv.Err.ErrorPos > 0) RaisePending();
     root.reset();
     if (pos <= static_cast<int>(text.size())) RaiseError(text, pos - 1, kErrLeftOver);
 }
@@ -1021,7 +1017,7 @@ void Prepare(Subprog& s)
     try {
         CompileSubprog(s);
     } catch (const EKivrelError&) {
-        throw EKivrelError("trans");
+        throw ENestedParseAbort();
     }
 }
 
@@ -1126,7 +1122,7 @@ void RunSubprogCall(TNode& node, int& depth, const std::function<void(TFrame&)>&
     auto* s = static_cast<Subprog*>(callee);
     if (!s->Body) {
         CompileSubprog(*s);
-        if (kv.Err.ErrorPos > 0) throw EKivrelError();
+        if (kv.Err.ErrorPos > 0) RaisePending();
         if (!s->Body || !s->Heading) RaiseError(node.Text(), node.Position(), kErrNoAddress);
     }
     TFrame* callerFrame = kv.CurrentFrame;
@@ -1191,9 +1187,8 @@ void RunSubprogCall(TNode& node, int& depth, const std::function<void(TFrame&)>&
     }
     try {
         s->Body->Execute();
-    } catch (const EKivrelError&) {
-        if (kv.Err.ErrorPos > 0 && kv.Err.ErrorCode == kErrReturn) kv.Err.ErrorPos = 0;
-        else throw;
+    } catch (const EReturnSignal&) {
+        kv.Err.ErrorPos = 0;
     }
     deliver(*frame);
 }
@@ -1205,8 +1200,7 @@ public:
     using TCommandNode::TCommandNode;
     void Execute() override
     {
-        SetError(Text(), position_, kErrReturn);
-        throw EKivrelError();
+        RaiseError(Text(), position_, kErrReturn);
     }
 };
 

@@ -14,7 +14,7 @@ void SetParseError(const std::string& text)
     TProcessRecord& rec = LastParseRecord();
     rec.FreeCreated();
     TErrorState& e = Kv().Err;
-    if (rec.message == "Invalid symbol") {
+    if (rec.noMatch) {
         SetError(text, rec.errorPos, kErrSyntax);
     } else if (e.ErrorPos < 1) {
         SetError(text, rec.errorPos, kErrParseFailed);
@@ -177,7 +177,7 @@ std::string* ParseStringTargetRef(const std::string& text)
 void AbortNestedParse(const std::string& text)
 {
     SetParseError(text);
-    throw EKivrelError("trans");
+    throw ENestedParseAbort();
 }
 
 bool InSubprogramModule()

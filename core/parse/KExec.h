@@ -34,7 +34,7 @@ long double* ParseNumberTargetRef(const std::string& text);
 std::string* ParseStringTargetRef(const std::string& text);
 
 // For an action whose own nested parse of text failed: frees the nested
-// parse's nodes, sets its error and raises EKivrelError("trans").
+// parse's nodes, sets its error and raises ENestedParseAbort.
 [[noreturn]] void AbortNestedParse(const std::string& text);
 
 // True while the current module belongs to a subprogram (statements such
