@@ -556,8 +556,20 @@ TNode* FSubpComplAction(const TSource& text, int& pos, TNode** ch, int n, const 
 
 } // namespace
 
+namespace {
+
+bool ComplexValueText(TNode& root, std::string& shown)
+{
+    if (!IsComplexNode(&root)) return false;
+    shown = ComplexText(ValueOf(&root));
+    return true;
+}
+
+} // namespace
+
 void RegisterComplexKind()
 {
+    AddValueText(&ComplexValueText);
     // Complex parameters, locals and results of subprograms.
     TSlotKindHooks hooks;
     hooks.newObject = [] { return static_cast<TModlObj*>(new Compl(nullptr)); };

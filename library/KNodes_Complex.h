@@ -107,7 +107,8 @@ int EvaluateComplexText(const std::string& text, std::string& out);
 
 // The grammar actions of this unit.
 TActionTable ComplexActions();
-// The complex kind of subprogram slots and the stream tag 'c' of Compl.
+// The complex kind of subprogram slots, the stream tag 'c' of Compl and the
+// text of complex values (EvaluateValue).
 void RegisterComplexKind();
 
 } // namespace kv

@@ -1,5 +1,12 @@
 #include "core/parse/KExec.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "core/nodes/KNodes_Enum.h"
+#include "core/objects/KEnum.h"
+#include "core/texts/Utils_str.h"
+
 #include "core/objects/KCmd.h"
 #include "core/objects/KSubprog.h"
 #include "core/KContext.h"
@@ -131,6 +138,68 @@ void DeclareText(const std::string& text)
         return;
     }
     if (pos <= static_cast<int>(text.size())) SetError(text, pos, kErrExpectedSemicolon);
+}
+
+namespace {
+
+std::vector<TValueText>& ValueTexts()
+{
+    static std::vector<TValueText> added;
+    return added;
+}
+
+// The families of values that the core builds.
+bool CoreValueText(TNode& root, std::string& shown)
+{
+    if (dynamic_cast<TNumericNode*>(&root)) {
+        shown = NumberToText(root.GetNumber());
+    } else if (dynamic_cast<TStringNode*>(&root)) {
+        root.GetString(shown);
+    } else if (dynamic_cast<TBooleanNode*>(&root)) {
+        shown = (root.GetBoolean() ? Kv().TrueItem : Kv().FalseItem)->Name();
+    } else if (auto* e = dynamic_cast<TEVRightNode*>(&root)) {
+        EnumItm* item = e->GetItem();
+        shown = item ? item->Name() : std::string();
+    } else if (auto* v = dynamic_cast<TEnumVarNode*>(&root)) {
+        EnumItm* item = v->GetInitialItem();
+        shown = item ? item->Name() : std::string();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void AddValueText(TValueText show)
+{
+    auto& list = ValueTexts();
+    if (std::find(list.begin(), list.end(), show) == list.end()) list.push_back(show);
+}
+
+bool EvaluateValue(const std::string& text, std::string& shown)
+{
+    shown.clear();
+    if (text.empty()) {
+        // Nothing to read: the number 0, as EvaluateText has it.
+        shown = NumberToText(0.0L);
+        return true;
+    }
+    std::unique_ptr<TNode> root = ParseExpression(text, "Calculate");
+    if (Kv().Err.ErrorPos > 0) return false;
+    if (!root) return true;
+    try {
+        for (TValueText show : ValueTexts())
+            if (show(*root, shown)) return true;
+        if (CoreValueText(*root, shown)) return true;
+        throw EAbstractError(); // a family without a text form
+    } catch (const EKivrelError&) {
+        return false;
+    } catch (const std::exception& ex) {
+        SetError(std::string(), 1, kErrFault);
+        Kv().Err.ErrorName = ex.what();
+        return false;
+    }
 }
 
 long double EvaluateText(const std::string& text)

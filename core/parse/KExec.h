@@ -21,6 +21,23 @@ void DeclareText(const std::string& text);
 // Evaluates a numeric expression; 0 with the error pending on failure.
 long double EvaluateText(const std::string& text);
 
+// Evaluates a value of any kind that the start symbol "Calculate" reads (a
+// number, a string, a complex number, a boolean or an enumeration value) and
+// writes it as the calculator line and kvrun -x show it: a number in the
+// number format, a string as it is, a complex number as "<re,im>", a boolean
+// or an enumeration value as its item's name. False with the error pending
+// when the text does not parse, has text left over (error 2) or fails while
+// it is evaluated.
+bool EvaluateValue(const std::string& text, std::string& shown);
+
+// How the values of one family of nodes are written: true when root is of
+// that family, with its value's text in shown (errors raise). The core knows
+// numbers, strings, booleans and enumeration values; a subsystem whose
+// values are of another family (complex numbers) adds its own when it is
+// installed. Added ones are asked first.
+using TValueText = bool (*)(TNode& root, std::string& shown);
+void AddValueText(TValueText show);
+
 // Expression and target parses; the caller owns the node. The expression
 // parses report left-over text as error 2 and still return the node.
 std::unique_ptr<TNode> ParseNumberExpression(const std::string& text);

@@ -17,6 +17,7 @@
 #include "core/parse/KExec.h"
 #include "core/objects/KModule.h"
 #include "core/parse/KNewSynt.h"
+#include "shell/start/KStartup.h"
 #include "shell/player/logic/KRunLoop.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
@@ -47,7 +48,7 @@ class RunLoopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static bool grammar = InitGrammar(std::string(KV_BIN_DIR) + "/Kivrel.syn");
+        static bool grammar = StartInterpreter(std::string(KV_BIN_DIR) + "/Kivrel.syn");
         ASSERT_TRUE(grammar);
         RecreateProject();
         Kv().Reset();
