@@ -398,7 +398,7 @@ public:
 TNode* CheckComplAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n != 1) return nullptr;
-    if (auto* sp = dynamic_cast<TSlotObjNode*>(ch[0]); sp && sp->Entry().Kind == 12)
+    if (auto* sp = dynamic_cast<TSlotObjNode*>(ch[0]); sp && sp->Entry().Kind == kKindComplexRef)
         return new TComplRefParam(text, pos, ch, n, p);
     auto* e = dynamic_cast<TElementNode*>(ch[0]);
     if (!e || dynamic_cast<TModlNode*>(ch[0]) || !dynamic_cast<Compl*>(e->Object())) return nullptr;
@@ -549,7 +549,7 @@ TNode* FSubpComplAction(const TSource& text, int& pos, TNode** ch, int n, const 
 {
     if (n != 1) return nullptr;
     ProcType* h = CalleeHeading(ch[0]);
-    if (!h || h->Sig.Kind != 2 || h->ResultKind != 13) return nullptr;
+    if (!h || h->Sig.Kind != kSigFunction || h->ResultKind != kKindComplex) return nullptr;
     std::vector<TNode*> buf = ParseCallArguments(text, pos, ch[0], *h);
     return new TFunctionComplNode(text, ch[0]->Position(), buf.data(), static_cast<int>(buf.size()), p);
 }
@@ -578,7 +578,7 @@ void RegisterComplexKind()
         if (a) static_cast<Compl&>(o).value = a->ComplexValue();
     };
     hooks.reset = [](TModlObj& o) { static_cast<Compl&>(o).value = TComplexRec{0.0L, 0.0L}; };
-    RegisterSlotKind(13, hooks);
+    RegisterSlotKind(kKindComplex, hooks);
     RegisterObjectTag('c', []() -> TModlObj* { return new Compl(); });
 }
 

@@ -717,7 +717,7 @@ TNode* GetIndexEnumAction(const TSource& text, int& pos, TNode** ch, int n, cons
 
 TNode* NewBoolVarAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    const bool v = p.value == 1 && n == 1 && ch[0] && ch[0]->Param().value == 2;
+    const bool v = p.value == 1 && n == 1 && ch[0] && ch[0]->Param().value == kWordTrue;
     return new TNewBoolVarNode(text, pos - 1, ch, n, p, v);
 }
 

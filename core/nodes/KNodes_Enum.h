@@ -12,6 +12,10 @@
 
 namespace kv {
 
+// The grammar parameter of the words true and false where a declaration
+// names a boolean value.
+enum TBooleanWord : int { kWordFalse = 1, kWordTrue = 2 };
+
 // An enumeration variable: an item of its type.
 class EnumVrbl : public TModlObj {
 public:

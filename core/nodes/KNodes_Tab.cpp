@@ -161,7 +161,7 @@ void TNewArrNode::FillArray(Arrr& a)
         low.push_back(static_cast<int32_t>(lo));
         high.push_back(static_cast<int32_t>(hi));
     }
-    const uint8_t kind = static_cast<uint8_t>(param_.value - 1);
+    const uint8_t kind = static_cast<uint8_t>(ArrayKindOfParam(param_.value));
     if (!a.SetShape(kind, low, high)) {
         a.Clear();
         // More elements than an array may hold.
@@ -228,9 +228,10 @@ TNode* NewTableAction(const TSource& t, int& pos, TNode** ch, int n, const TGram
 }
 TNode* NewArrAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n < 2 || n % 2 != 0 || p.value < 1 || p.value > 3) return nullptr;
+    const int kind = ArrayKindOfParam(p.value);
+    if (n < 2 || n % 2 != 0 || kind == kArrayKindNotFixed) return nullptr;
     auto* a = new TNewArrNode(t, pos - 1, ch, n, p);
-    a->elementKind = static_cast<uint8_t>(p.value);
+    a->arrayKind = kind;
     return a;
 }
 

@@ -237,10 +237,11 @@ TNode* CalleeFilterAction(const TSource&, int&, TNode** ch, int n, const TGramma
     return CalleeFilter(ch, n, SigKind, ResultKind);
 }
 
-// Parameter 3: an expression function; otherwise a function of numbers.
+// Parameter kSigExpression: an expression function; otherwise a function of
+// numbers.
 TNode* RFncSubroutineAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam& p)
 {
-    return p.value == 3 ? CalleeFilter(ch, n, 3, 1) : CalleeFilter(ch, n, 2, 1);
+    return CalleeFilter(ch, n, p.value == kSigExpression ? kSigExpression : kSigFunction, kKindNumber);
 }
 
 } // namespace
@@ -248,13 +249,13 @@ TNode* RFncSubroutineAction(const TSource&, int&, TNode** ch, int n, const TGram
 TActionTable SubprogramActions()
 {
     return {
-        {"Subroutine", &CalleeFilterAction<1, 1>},
+        {"Subroutine", &CalleeFilterAction<kSigProcedure, kKindNumber>},
         {"RFncSubroutine", &RFncSubroutineAction},
-        {"SFncSubroutine", &CalleeFilterAction<2, 3>},
-        {"BlFncSubroutine", &CalleeFilterAction<2, 5>},
-        {"CplFncSubroutine", &CalleeFilterAction<2, 13>},
-        {"EnFncSubroutine", &CalleeFilterAction<2, 21>},
-        {"RecFncSubroutine", &CalleeFilterAction<2, 30>},
+        {"SFncSubroutine", &CalleeFilterAction<kSigFunction, kKindString>},
+        {"BlFncSubroutine", &CalleeFilterAction<kSigFunction, kKindBoolean>},
+        {"CplFncSubroutine", &CalleeFilterAction<kSigFunction, kKindComplex>},
+        {"EnFncSubroutine", &CalleeFilterAction<kSigFunction, kKindEnumeration>},
+        {"RecFncSubroutine", &CalleeFilterAction<kSigFunction, kKindRecord>},
         {"FuncSignat", &FuncSignatAction},
         {"FCSubProgram", &FCSubProgramAction},
         {"FFunc", &FFuncAction},

@@ -214,6 +214,9 @@ TNode* FuncSignatAction(const TSource&, int&, TNode**, int, const TGrammarParam&
 TNode* SubpSignatAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* FCSubProgramAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* FFuncAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+// The forms of "FSubp" (its grammar parameter): a procedure call, or the
+// call of a function whose result is a number, a string or a boolean.
+enum TCallForm : int { kCallProcedure = 1, kCallNumber = 2, kCallString = 3, kCallBoolean = 5 };
 TNode* FSubpAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* FSubpEnumAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* FSubpRecAction(const TSource&, int&, TNode**, int, const TGrammarParam&);

@@ -7,11 +7,19 @@
 
 namespace kv {
 
+// The forms of "import" (the action's grammar parameter).
+enum TImportForm : int {
+    kImportName = 1,        // import NAME
+    kImportModule = 2,      // import module NAME
+    kImportAllModules = 3,  // import module *: the project's modules
+    kImportEnclosing = 4,   // import *: the whole enclosing module
+};
+// The names of the import entries of the last two forms.
+inline constexpr const char* kImportModulesEntry = "@";
+inline constexpr const char* kImportEnclosingEntry = "!";
+
 // The hooks of a kind whose class lives outside the core, or nullptr.
 const TSlotKindHooks* HooksOf(int kind);
-
-// Kinds whose slot holds an object of its own (by value or a local).
-bool InFrameObjectKind(int kind);
 
 // The stand-in object of an entry of this kind (nullptr when its slot
 // holds none).

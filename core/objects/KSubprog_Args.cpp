@@ -55,21 +55,12 @@ void MatchLiteralWords(const std::string& t, int& pos, const std::string& words)
     }
 }
 
+// The start symbol of a procedural argument of heading t.
 const char* ProcArgumentStart(const ProcType& t)
 {
-    if (t.Sig.Kind == 1) return "Par13";
-    if (t.Sig.Kind == 3) return t.ResultKind == 1 ? "Par9" : nullptr;
-    switch (t.ResultKind) {
-    case 1: return "Par14";
-    case 3: return "Par15";
-    case 5: return "Par16";
-    case 21: return "Par19";
-    case 13: return "Par21";
-    case 30: return "Par31";
-    case 25: return "Par32";
-    case 27: return "Par33";
-    default: return nullptr;
-    }
+    if (t.Sig.Kind == kSigProcedure) return "Par13";
+    if (t.Sig.Kind == kSigExpression) return t.ResultKind == kKindNumber ? "Par9" : nullptr;
+    return KindTraits(t.ResultKind).functionStart;
 }
 
 bool EnumTypesMatch(const Enum* a, const Enum* b)
@@ -88,13 +79,14 @@ bool SameNamedType(const TModlObj* a, const TModlObj* b);
 
 bool SameParameterTypes(const ProcType& a, const ProcType& b)
 {
-    if ((a.ResultKind == 21 || a.ResultKind == 30) && !SameNamedType(a.ResultType, b.ResultType)) return false;
+    if (KindTraits(a.ResultKind).namedType && !SameNamedType(a.ResultType, b.ResultType)) return false;
     for (int i = 1; i <= a.Sig.Count && i <= b.Sig.Count; ++i) {
         const SgnParameter& p = a.Param(i);
         const SgnParameter& q = b.Param(i);
-        if (p.Kind == 20 || p.Kind == 21 || p.Kind == 30) {
+        const TValueKindTraits& traits = KindTraits(p.Kind);
+        if (traits.namedType) {
             if (!SameNamedType(p.TypeRef, q.TypeRef)) return false;
-        } else if (p.Kind >= 16 && p.Kind <= 18 && p.TypeRef && q.TypeRef) {
+        } else if (traits.nestedHeading && p.TypeRef && q.TypeRef) {
             if (!SameParameterTypes(*static_cast<const ProcType*>(p.TypeRef), *static_cast<const ProcType*>(q.TypeRef)))
                 return false;
         }
@@ -144,25 +136,16 @@ Rec* RecordTypeOf(TNode* a)
 }
 
 
+// One argument, read from the start symbol of its parameter's kind; the
+// arguments of procedural parameters and of named types are checked
+// against the parameter's heading or type.
 TNode* ParseArgument(const TSource& text, int& pos, const SgnParameter& p)
 {
     switch (p.Kind) {
-    case 0: return ParseWith(text, pos, "Par1");
-    case 1: return ParseWith(text, pos, "Par3");
-    case 2: return ParseWith(text, pos, "Par2");
-    case 3: return ParseWith(text, pos, "Par4");
-    case 4: return ParseWith(text, pos, "Par11");
-    case 5: return ParseWith(text, pos, "Par12");
-    case 6: return ParseWith(text, pos, "Par5");
-    case 8: return ParseWith(text, pos, "Par6");
-    case 10: return ParseWith(text, pos, "Par7");
-    case 12: return ParseWith(text, pos, "Par10");
-    case 13: return ParseWith(text, pos, "Par20");
-    case 16:
-    case 17:
-    case 18: return ParseProcArgument(text, pos, *static_cast<ProcType*>(p.TypeRef));
-    case 19: return ParseWith(text, pos, "Par8");
-    case 20: {
+    case kKindProcedure:
+    case kKindFunction:
+    case kKindExpression: return ParseProcArgument(text, pos, *static_cast<ProcType*>(p.TypeRef));
+    case kKindNamedType: {
         if (auto* t = dynamic_cast<ProcType*>(p.TypeRef)) {
             if (!t->Compiled && t->Owner()) CompileProcType(*t);
             return ParseProcArgument(text, pos, *t);
@@ -185,8 +168,8 @@ TNode* ParseArgument(const TSource& text, int& pos, const SgnParameter& p)
         }
         AbortParse(*text, pos, kErrSignature);
     }
-    case 21: {
-        std::unique_ptr<TNode> a(ParseWith(text, pos, "Par18"));
+    case kKindEnumeration: {
+        std::unique_ptr<TNode> a(ParseWith(text, pos, KindTraits(p.Kind).argumentStart));
         auto* r = dynamic_cast<TEVRightNode*>(a.get());
         auto* t = dynamic_cast<Enum*>(p.TypeRef);
         bool ok = false;
@@ -199,14 +182,16 @@ TNode* ParseArgument(const TSource& text, int& pos, const SgnParameter& p)
         if (!ok) TypeError(*text, pos, kErrEnumType, t);
         return a.release();
     }
-    case 22: return ParseWith(text, pos, "Par22");
-    case 30: {
-        std::unique_ptr<TNode> a(ParseWith(text, pos, "Par30"));
+    case kKindRecord: {
+        std::unique_ptr<TNode> a(ParseWith(text, pos, KindTraits(p.Kind).argumentStart));
         if (RecordTypeOf(a.get()) != p.TypeRef) TypeError(*text, pos, kErrRecordType, p.TypeRef);
         return a.release();
     }
-    default: AbortParse(*text, pos, kErrSignature);
+    default: break;
     }
+    const char* start = KindTraits(p.Kind).argumentStart;
+    if (!start) AbortParse(*text, pos, kErrSignature);
+    return ParseWith(text, pos, start);
 }
 
 // "(" arguments ")" after the callee; the argument nodes follow ref in out.
@@ -220,7 +205,7 @@ void ParseArguments(const TSource& text, int& pos, std::vector<std::unique_ptr<T
     SkipBlanks(t, pos);
     for (int i = 1; i <= h.Sig.Count; ++i) {
         const SgnParameter& p = h.Param(i);
-        if (p.Kind == 14) {
+        if (p.Kind == kKindWord) {
             MatchLiteralWords(t, pos, p.Name);
             SkipBlanks(t, pos);
             continue;

@@ -25,7 +25,7 @@ ProcType* SignatureOf(TNode* n)
     if (auto* sp = dynamic_cast<TSlotObjNode*>(n)) {
         const SubPrgVar& e = sp->Entry();
         auto* t = dynamic_cast<ProcType*>(e.TypeRef);
-        if ((e.Kind >= 16 && e.Kind <= 18) || (e.Kind == 20 && t)) {
+        if (KindTraits(e.Kind).nestedHeading || (e.Kind == kKindNamedType && t)) {
             if (t && !t->Compiled && t->Owner()) CompileProcType(*t);
             return t;
         }
@@ -71,8 +71,8 @@ TNode* ObjectNodeOf(TNode* a)
 void ResetResult(const SubPrgVar& e, TFrameSlot& s)
 {
     switch (e.Kind) {
-    case 1: s.num = 0.0L; break;
-    case 3: s.str.clear(); break;
+    case kKindNumber: s.num = 0.0L; break;
+    case kKindString: s.str.clear(); break;
     default:
         if (s.obj) ResetObject(*s.obj, e);
         break;
@@ -83,19 +83,18 @@ void ResetResult(const SubPrgVar& e, TFrameSlot& s)
 void StoreValue(const SubPrgVar& e, TNode& a, TFrameSlot& s, const TNode& call)
 {
     TInterpreter& kv = Kv();
-    if (InFrameObjectKind(e.Kind) && !s.obj)
-        RaiseError(call.Text(), call.Position(), kErrNoAddress);
+    if (KindTraits(e.Kind).holdsObject && !s.obj) RaiseError(call.Text(), call.Position(), kErrNoAddress);
     switch (e.Kind) {
-    case 1: s.num = a.GetNumber(); break;
-    case 3:
+    case kKindNumber: s.num = a.GetNumber(); break;
+    case kKindString:
         s.str.clear();
         a.GetString(s.str);
         break;
-    case 5: static_cast<BoolVrbl*>(s.obj)->item = a.GetBoolean() ? kv.TrueItem : kv.FalseItem; break;
-    case 13:
-        if (const TSlotKindHooks* h = HooksOf(13)) h->storeValue(*s.obj, a);
+    case kKindBoolean: static_cast<BoolVrbl*>(s.obj)->item = a.GetBoolean() ? kv.TrueItem : kv.FalseItem; break;
+    case kKindComplex:
+        if (const TSlotKindHooks* h = HooksOf(kKindComplex)) h->storeValue(*s.obj, a);
         break;
-    case 21: {
+    case kKindEnumeration: {
         auto* v = static_cast<EnumVrbl*>(s.obj);
         EnumItm* item = static_cast<TEVRightNode&>(a).GetItem();
         auto* type = dynamic_cast<Enum*>(e.TypeRef);
@@ -107,7 +106,7 @@ void StoreValue(const SubPrgVar& e, TNode& a, TFrameSlot& s, const TNode& call)
         v->item = item;
         break;
     }
-    case 30: {
+    case kKindRecord: {
         auto* target = static_cast<RecVar*>(s.obj);
         auto& src = static_cast<TRecLeftVrbl&>(a);
         src.CopyInto(*target);
@@ -130,7 +129,7 @@ void BindArguments(Subprog& s, TFrame& f, TNode& call)
         if (IsByReferenceKind(e.Kind)) {
             // Numbers, strings and complex numbers are reached through the
             // argument's own access; the other kinds through its object.
-            slot.arg = e.Kind <= 2 || e.Kind == 12 ? a : ObjectNodeOf(a);
+            slot.arg = KindTraits(e.Kind).valueCell ? a : ObjectNodeOf(a);
             slot.caller = kv.CurrentFrame;
             // An array element is fixed now, from the indices' values at the call.
             auto* fixed = dynamic_cast<TFixableElement*>(a);
@@ -217,7 +216,7 @@ void RunSubprogCall(TNode& node, int& depth, const std::function<void(TFrame&)>&
             --s->ActiveCount;
         }
     } back{kv, savedModule, depth, s};
-    if (s->Kind() == 3) {
+    if (s->Kind() == kSigExpression) {
         // An expression function: its body is the value.
         const long double r = s->Body->GetNumber();
         if (value) *value = r;
@@ -388,24 +387,28 @@ TNode* CalleeFilter(TNode** ch, int n, int sigKind, int resultKind)
     if (n != 1) return nullptr;
     ProcType* h = CalleeHeading(ch[0]);
     if (!h || h->Sig.Kind != sigKind) return nullptr;
-    if (sigKind != 1 && h->ResultKind != resultKind) return nullptr;
+    if (sigKind != kSigProcedure && h->ResultKind != resultKind) return nullptr;
     return ch[0];
 }
 
-// The call of a procedure (parameter 1, a statement) or of a function of
-// result kind 2 numbers, 3 strings, 5 booleans; the arguments are parsed here.
+// The call of a procedure (a statement) or of a function of numbers,
+// strings or booleans, by the TCallForm of the parameter; the arguments are
+// parsed here.
 TNode* FSubpAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n != 1) return nullptr;
     ProcType* h = CalleeHeading(ch[0]);
     if (!h) return nullptr;
-    const int want = p.value == 2 ? 1 : p.value;
-    if (p.value == 1 ? h->Sig.Kind != 1 : h->Sig.Kind != 2 || h->ResultKind != want) return nullptr;
+    if (p.value == kCallProcedure) {
+        if (h->Sig.Kind != kSigProcedure) return nullptr;
+        return BuildCall<TProcCallNode>(text, pos, ch, p, *h);
+    }
+    const int want = p.value == kCallNumber ? kKindNumber : p.value;
+    if (h->Sig.Kind != kSigFunction || h->ResultKind != want) return nullptr;
     switch (p.value) {
-    case 1: return BuildCall<TProcCallNode>(text, pos, ch, p, *h);
-    case 2: return BuildCall<TFuncNumNode>(text, pos, ch, p, *h);
-    case 3: return BuildCall<TFuncStrNode>(text, pos, ch, p, *h);
-    case 5: return BuildCall<TFuncBoolNode>(text, pos, ch, p, *h);
+    case kCallNumber: return BuildCall<TFuncNumNode>(text, pos, ch, p, *h);
+    case kCallString: return BuildCall<TFuncStrNode>(text, pos, ch, p, *h);
+    case kCallBoolean: return BuildCall<TFuncBoolNode>(text, pos, ch, p, *h);
     default: return nullptr;
     }
 }
@@ -414,7 +417,7 @@ TNode* FSubpEnumAction(const TSource& text, int& pos, TNode** ch, int n, const T
 {
     if (n != 1) return nullptr;
     ProcType* h = CalleeHeading(ch[0]);
-    if (!h || h->Sig.Kind != 2 || h->ResultKind != 21) return nullptr;
+    if (!h || h->Sig.Kind != kSigFunction || h->ResultKind != kKindEnumeration) return nullptr;
     return BuildCall<TFuncEnumNode>(text, pos, ch, p, *h);
 }
 
@@ -422,7 +425,7 @@ TNode* FSubpRecAction(const TSource& text, int& pos, TNode** ch, int n, const TG
 {
     if (n != 1) return nullptr;
     ProcType* h = CalleeHeading(ch[0]);
-    if (!h || h->Sig.Kind != 2 || h->ResultKind != 30) return nullptr;
+    if (!h || h->Sig.Kind != kSigFunction || h->ResultKind != kKindRecord) return nullptr;
     return BuildCall<TFuncRecNode>(text, pos, ch, p, *h);
 }
 
@@ -451,7 +454,7 @@ TNode* FFuncAction(const TSource& text, int& pos, TNode** ch, int n, const TGram
 {
     if (n != 1) return nullptr;
     ProcType* h = CalleeHeading(ch[0]);
-    if (!h || h->Sig.Kind != 3) return nullptr;
+    if (!h || h->Sig.Kind != kSigExpression) return nullptr;
     return BuildCall<TFuncNode>(text, pos, ch, p, *h);
 }
 

@@ -90,7 +90,8 @@ Subprog* SubprogForHeading(const std::string& name, const ProcType& heading, boo
 {
     return ObjectForDeclaration<Subprog>(name, source, pos, [&](const Subprog& s) {
         if (!s.Heading) return true;
-        const bool sameKind = expression ? s.Heading->Sig.Kind == 3 : s.Heading->ResultKind == heading.ResultKind;
+        const bool sameKind =
+            expression ? s.Heading->Sig.Kind == kSigExpression : s.Heading->ResultKind == heading.ResultKind;
         return sameKind && CompareSignatures(heading.Sig, s.Heading->Sig) == 0;
     });
 }
@@ -103,17 +104,18 @@ SubPrgVar* AddEntry(Subprog& s, const std::string& name, int kind, TModlObj* typ
     v->SetName(name);
     v->Kind = kind;
     v->TypeRef = typeRef;
-    if (typeRef && kind != 16 && kind != 17 && kind != 18) v->Hold(typeRef->Owner());
-    if (kind != 14 && kind != 15) v->Slot = s.SlotCount++;
+    const TValueKindTraits& traits = KindTraits(kind);
+    if (typeRef && !traits.nestedHeading) v->Hold(typeRef->Owner());
+    if (traits.hasSlot) v->Slot = s.SlotCount++;
     v->Proto = NewProto(kind, typeRef);
     if (v->Proto) v->Proto->SetName(name);
-    if (v->Proto && InFrameObjectKind(kind) && v->Slot >= 0) s.ObjectEntries.push_back(v);
+    if (v->Proto && traits.holdsObject && v->Slot >= 0) s.ObjectEntries.push_back(v);
     return v;
 }
 
 SubPrgVar* AddImport(Subprog& s, const std::string& name, TModlObj* target, Modl* module)
 {
-    SubPrgVar* v = AddEntry(s, name, 15, nullptr);
+    SubPrgVar* v = AddEntry(s, name, kKindImport, nullptr);
     v->Target = target;
     v->TargetModule = module;
     v->Hold(target ? target->Owner() : nullptr);
@@ -145,18 +147,18 @@ void DeclareHeadingEntries(Subprog& s, const std::string& text, const std::vecto
     TInterpreter& kv = Kv();
     ProcType& h = *s.Heading;
     s.ClearEntries();
-    if (h.Sig.Kind == 2) {
+    if (h.Sig.Kind == kSigFunction) {
         s.ResultEntry = AddEntry(s, "result", h.ResultKind, h.ResultType);
         s.ParamEnd = s.Locals()->Count();
     }
     for (int i = 1; i <= h.Sig.Count; ++i) {
         const SgnParameter& p = h.Param(i);
-        if (p.Kind == 14) continue;
+        if (p.Kind == kKindWord) continue;
         std::vector<TModlObj*> undefined;
         if (s.Locals()->FindAllByName(p.Name, undefined) || p.Name == "result") {
             kv.Err.ErrorName = p.Name;
             const int at = static_cast<size_t>(i - 1) < positions.size() ? positions[static_cast<size_t>(i - 1)] : 1;
-            RaiseError(text, at, p.Name == "result" ? 15 : 6);
+            RaiseError(text, at, p.Name == "result" ? kErrReservedName : kErrDuplicateName);
         }
         s.ArgEntries.push_back(AddEntry(s, p.Name, p.Kind, p.TypeRef));
         s.ParamEnd = s.Locals()->Count();
@@ -168,10 +170,10 @@ void DeclareHeadingEntries(Subprog& s, const std::string& text, const std::vecto
         if (s.Locals()->FindAllByName(t->Name(), undefined)) return;
         AddImport(s, t->Name(), t, nullptr);
     };
-    if (h.Sig.Kind == 2 && (h.ResultKind == 21 || h.ResultKind == 30)) importType(h.ResultType);
+    if (h.Sig.Kind == kSigFunction && KindTraits(h.ResultKind).namedType) importType(h.ResultType);
     for (int i = 1; i <= h.Sig.Count; ++i) {
         const SgnParameter& p = h.Param(i);
-        if ((p.Kind == 20 || p.Kind == 21 || p.Kind == 30) && p.TypeRef) importType(p.TypeRef);
+        if (KindTraits(p.Kind).namedType && p.TypeRef) importType(p.TypeRef);
     }
 }
 
@@ -205,8 +207,9 @@ Subprog* InstallHeading(const std::string& name, std::unique_ptr<ProcType> headi
 
 } // namespace
 
-// The heading of a procedure (parameter 1) or function (2). Children: the
-// name, the parameter groups and, for a function, the result node.
+// The heading of a procedure (parameter kSigProcedure) or function
+// (kSigFunction). Children: the name, the parameter groups and, for a
+// function, the result node.
 TNode* SubpSignatAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n < 1) return nullptr;
@@ -215,12 +218,13 @@ TNode* SubpSignatAction(const TSource& text, int& pos, TNode** ch, int n, const 
     const std::string name = NameOf(ch[0]);
     const int from = ch[0]->Position();
     auto heading = std::make_unique<ProcType>(nullptr);
-    heading->Sig.Kind = p.value == 1 ? 1 : 2;
-    heading->Text = "type " + name + (p.value == 1 ? "=procedure " : "=function ") + SourceSpan(text, from, pos);
-    const int last = p.value == 1 ? n : n - 1;
-    if (p.value != 1 && n < 2) return nullptr;
+    const bool procedure = p.value == kSigProcedure;
+    heading->Sig.Kind = procedure ? kSigProcedure : kSigFunction;
+    heading->Text = "type " + name + (procedure ? "=procedure " : "=function ") + SourceSpan(text, from, pos);
+    const int last = procedure ? n : n - 1;
+    if (!procedure && n < 2) return nullptr;
     BuildSignature(*heading, ch, 1, last);
-    if (p.value != 1) SetResultFromNode(*heading, ch[n - 1]);
+    if (!procedure) SetResultFromNode(*heading, ch[n - 1]);
     heading->Compiled = true;
     std::vector<int> positions;
     for (int i = 1; i < last; ++i) {
@@ -249,20 +253,20 @@ TNode* FuncSignatAction(const TSource& text, int& pos, TNode** ch, int n, const 
     const std::string name = NameOf(ch[0]);
     const int from = ch[0]->Position();
     auto heading = std::make_unique<ProcType>(nullptr);
-    heading->Sig.Kind = 3;
-    heading->ResultKind = 1;
+    heading->Sig.Kind = kSigExpression;
+    heading->ResultKind = kKindNumber;
     heading->Text = "type " + name + "=expression " + SourceSpan(text, from, pos);
     std::vector<int> positions;
     for (int i = 1; i < n; ++i) {
         TNode* pn = ch[i]->Count() > 0 ? ch[i]->Child(0) : ch[i];
-        heading->AddParam(NameOf(pn), 1);
+        heading->AddParam(NameOf(pn), kKindNumber);
         positions.push_back(pn->Position());
     }
     heading->Compiled = true;
     Subprog* s = InstallHeading(name, std::move(heading), true, *text, from, positions);
     // An expression function sees its whole module and the project's modules.
-    AddImport(*s, "!", nullptr, nullptr);
-    AddImport(*s, "@", nullptr, nullptr);
+    AddImport(*s, kImportEnclosingEntry, nullptr, nullptr);
+    AddImport(*s, kImportModulesEntry, nullptr, nullptr);
     for (int i = 0; i < n; ++i) {
         delete ch[i];
         ch[i] = nullptr;
@@ -279,13 +283,13 @@ TNode* FCSubProgramAction(const TSource& text, int& pos, TNode** ch, int n, cons
     auto* head = dynamic_cast<TElementNode*>(ch[0]);
     Subprog* s = head ? dynamic_cast<Subprog*>(head->DefinedObject()) : nullptr;
     if (!s) return nullptr;
-    if (s->Kind() != 3) kv.ComplexNameGuard = kv.SubprogSavedGuard;
+    if (s->Kind() != kSigExpression) kv.ComplexNameGuard = kv.SubprogSavedGuard;
     kv.CurrentModule = s->Owner();
     if (kv.CurrentSubprog == s) kv.CurrentSubprog = nullptr;
     const int from = ch[0]->Position();
     std::string declaration = DeclarationText(text, from, pos);
-    if (s->Kind() == 1) declaration = "procedure " + declaration;
-    if (s->Kind() == 2) declaration = "function " + declaration;
+    if (s->Kind() == kSigProcedure) declaration = "procedure " + declaration;
+    if (s->Kind() == kSigFunction) declaration = "function " + declaration;
     if (kv.SubprogBeingDeclared == s) {
         kv.SubprogBeingDeclared = nullptr;
         kv.SubprogOuterModule = nullptr;
@@ -308,9 +312,9 @@ TModlObj* FindImported(const Subprog& s, const std::string& name, bool skipEnclo
     Modl* m = s.Locals();
     for (int64_t i = m->NextDefined(s.ParamEnd); i <= m->Count(); i = m->NextDefined(i)) {
         auto* e = dynamic_cast<SubPrgVar*>(m->GetItem(i));
-        if (!e || e->Kind != 15) break;
+        if (!e || e->Kind != kKindImport) break;
         if (e->Name() == name) return e->Target ? e->Target->Resolve(std::string(), 1) : nullptr;
-        if (!skipEnclosing && e->Name() == "!") return DefinedByName(s.Owner(), name);
+        if (!skipEnclosing && e->Name() == kImportEnclosingEntry) return DefinedByName(s.Owner(), name);
     }
     return nullptr;
 }
@@ -321,9 +325,9 @@ Modl* FindImportedModule(const Subprog& s, const std::string& name)
     const std::string key = ":" + name;
     for (int64_t i = m->NextDefined(s.ParamEnd); i <= m->Count(); i = m->NextDefined(i)) {
         auto* e = dynamic_cast<SubPrgVar*>(m->GetItem(i));
-        if (!e || e->Kind != 15) break;
+        if (!e || e->Kind != kKindImport) break;
         if (e->Name() == key) return e->TargetModule;
-        if (e->Name() == "@") {
+        if (e->Name() == kImportModulesEntry) {
             ProjectModule* pm = FindProjectModule(name);
             return pm ? pm->Module() : nullptr;
         }
@@ -342,8 +346,8 @@ public:
 
 } // namespace
 
-// import NAME (1), import module NAME (2), import module * (3: the
-// project's modules), import * (4: the whole enclosing module).
+// import NAME, import module NAME, import module * (the project's modules),
+// import * (the whole enclosing module): the TImportForm of the parameter.
 TNode* ImportSubpAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     TInterpreter& kv = Kv();
@@ -351,7 +355,7 @@ TNode* ImportSubpAction(const TSource& text, int& pos, TNode** ch, int n, const 
     if (!s || kv.CurrentModule != s->Locals()) return nullptr;
     const int at = n > 0 ? ch[0]->Position() : pos - 1;
     switch (p.value) {
-    case 1: {
+    case kImportName: {
         if (n != 1) return nullptr;
         const std::string name = NameOf(ch[0]);
         CheckLocalName(*s, name, *text, at);
@@ -363,7 +367,7 @@ TNode* ImportSubpAction(const TSource& text, int& pos, TNode** ch, int n, const 
         AddImport(*s, name, target, nullptr);
         break;
     }
-    case 2: {
+    case kImportModule: {
         if (n != 1) return nullptr;
         const std::string name = NameOf(ch[0]);
         CheckLocalName(*s, ":" + name, *text, at);
@@ -375,9 +379,9 @@ TNode* ImportSubpAction(const TSource& text, int& pos, TNode** ch, int n, const 
         AddImport(*s, ":" + name, nullptr, pm->Module());
         break;
     }
-    case 3:
-    case 4: {
-        const std::string name = p.value == 3 ? "@" : "!";
+    case kImportAllModules:
+    case kImportEnclosing: {
+        const std::string name = p.value == kImportAllModules ? kImportModulesEntry : kImportEnclosingEntry;
         std::vector<TModlObj*> undefined;
         if (!s->Locals()->FindAllByName(name, undefined)) AddImport(*s, name, nullptr, nullptr);
         break;
@@ -417,22 +421,24 @@ public:
     void Execute() override
     {
         TFrameSlot& s = CurrentSlot(*this, slot_);
-        if (InFrameObjectKind(kind_) && !s.obj) RaiseError(Text(), position_, kErrNoAddress);
+        if (KindTraits(kind_).holdsObject && !s.obj) RaiseError(Text(), position_, kErrNoAddress);
         switch (kind_) {
-        case 1: s.num = Child(0)->GetNumber(); break;
-        case 3: Child(0)->GetString(s.str); break;
-        case 5: static_cast<BoolVrbl*>(s.obj)->item = param_.value == 2 ? Kv().TrueItem : Kv().FalseItem; break;
-        case 7:
-        case 9:
-        case 23:
-        case 11:
+        case kKindNumber: s.num = Child(0)->GetNumber(); break;
+        case kKindString: Child(0)->GetString(s.str); break;
+        case kKindBoolean:
+            static_cast<BoolVrbl*>(s.obj)->item = param_.value == kWordTrue ? Kv().TrueItem : Kv().FalseItem;
+            break;
+        case kKindNumberArray:
+        case kKindStringArray:
+        case kKindComplexArray:
+        case kKindTable:
             ResetObject(*s.obj, *entry_);
             if (Count() > 0) Child(0)->Execute(); // the initial shape
             break;
-        case 13:
-            if (const TSlotKindHooks* h = HooksOf(13)) h->storeValue(*s.obj, *Child(0));
+        case kKindComplex:
+            if (const TSlotKindHooks* h = HooksOf(kKindComplex)) h->storeValue(*s.obj, *Child(0));
             break;
-        case 21: {
+        case kKindEnumeration: {
             auto* v = static_cast<EnumVrbl*>(s.obj);
             if (auto* init = dynamic_cast<TEnumVarNode*>(Child(0))) {
                 v->item = init->GetInitialItem();
@@ -468,21 +474,21 @@ TNode* LocalWithValue(const TSource& text, TNode** ch, const TGrammarParam& p, S
 
 } // namespace
 
-// local NAME = VALUE; parameter 1 number, 3 string.
+// local NAME = VALUE; parameter kKindNumber or kKindString.
 TNode* SubpLocalAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n != 2 || !InBody()) return nullptr;
-    SubPrgVar* v = NewLocal(text, ch[0], p.value == 3 ? 3 : 1, nullptr);
+    SubPrgVar* v = NewLocal(text, ch[0], p.value == kKindString ? kKindString : kKindNumber, nullptr);
     return LocalWithValue(text, ch, p, *v);
 }
 
-// local NAME = true (parameter of the second child 2) or false.
+// local NAME = true or false (the TBooleanWord of the second child).
 TNode* SubpLocalBoolAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam&)
 {
     if (n < 1 || !InBody()) return nullptr;
-    SubPrgVar* v = NewLocal(text, ch[0], 5, nullptr);
+    SubPrgVar* v = NewLocal(text, ch[0], kKindBoolean, nullptr);
     TGrammarParam q;
-    q.value = n > 1 && ch[1]->Param().value == 2 ? 2 : 1;
+    q.value = n > 1 && ch[1]->Param().value == kWordTrue ? kWordTrue : kWordFalse;
     const int from = ch[0]->Position();
     for (int i = 0; i < n; ++i) {
         delete ch[i];
@@ -495,7 +501,8 @@ TNode* SubpLocalBoolAction(const TSource& text, int&, TNode** ch, int n, const T
 TNode* SubpLocalArrAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n != 2 || !InBody()) return nullptr;
-    const int kind = p.value == 2 ? 9 : p.value == 3 ? 23 : 7;
+    const int arrayKind = ArrayKindOfParam(p.value);
+    const int kind = arrayKind == kArrString ? kKindStringArray : arrayKind == kArrComplex ? kKindComplexArray : kKindNumberArray;
     SubPrgVar* v = NewLocal(text, ch[0], kind, nullptr);
     const int from = ch[0]->Position();
     delete ch[0];
@@ -514,7 +521,7 @@ TNode* SubpLocalArrAction(const TSource& text, int& pos, TNode** ch, int n, cons
 TNode* SubpLocalTablAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n < 1 || !InBody()) return nullptr;
-    SubPrgVar* v = NewLocal(text, ch[0], 11, nullptr);
+    SubPrgVar* v = NewLocal(text, ch[0], kKindTable, nullptr);
     const int from = ch[0]->Position();
     for (int i = 0; i < n; ++i) {
         delete ch[i];
@@ -535,15 +542,15 @@ TNode* SubpLocalEnumVarAction(const TSource& text, int&, TNode** ch, int n, cons
         else return nullptr;
     }
     if (!type) return nullptr;
-    SubPrgVar* v = NewLocal(text, ch[0], 21, type);
+    SubPrgVar* v = NewLocal(text, ch[0], kKindEnumeration, type);
     return LocalWithValue(text, ch, p, *v);
 }
 
 // local NAME = COMPLEX VALUE.
 TNode* SubpLocalComplAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != 2 || !InBody() || !HooksOf(13)) return nullptr;
-    SubPrgVar* v = NewLocal(text, ch[0], 13, nullptr);
+    if (n != 2 || !InBody() || !HooksOf(kKindComplex)) return nullptr;
+    SubPrgVar* v = NewLocal(text, ch[0], kKindComplex, nullptr);
     return LocalWithValue(text, ch, p, *v);
 }
 
@@ -559,6 +566,12 @@ TNode* ListFilter(TNode** ch, int n, int wanted)
 
 } // namespace
 
-TNode* CheckRefAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return ListFilter(ch, n, 1); }
-TNode* CheckNoRefAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&) { return ListFilter(ch, n, 2); }
+TNode* CheckRefAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&)
+{
+    return ListFilter(ch, n, kNameByReference);
+}
+TNode* CheckNoRefAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&)
+{
+    return ListFilter(ch, n, kNamePlain);
+}
 } // namespace kv

@@ -36,13 +36,6 @@ const TSlotKindHooks* HooksOf(int kind)
     return it == SlotKinds().end() ? nullptr : &it->second;
 }
 
-// Kinds whose slot holds an object of its own (by value or a local).
-bool InFrameObjectKind(int kind)
-{
-    return kind == 5 || kind == 7 || kind == 9 || kind == 11 || kind == 13 || kind == 21 || kind == 23 ||
-           kind == 30;
-}
-
 void RegisterSlotKind(int kind, TSlotKindHooks hooks) { SlotKinds()[kind] = std::move(hooks); }
 
 // The stand-in object of an entry of this kind (nullptr when its slot
@@ -50,35 +43,30 @@ void RegisterSlotKind(int kind, TSlotKindHooks hooks) { SlotKinds()[kind] = std:
 TModlObj* NewProto(int kind, TModlObj* typeRef)
 {
     TInterpreter& kv = Kv();
+    const TValueKindTraits& traits = KindTraits(kind);
+    if (traits.arrayKind != kArrayKindNotFixed) {
+        auto* a = new Arrr(nullptr);
+        a->SetShape(static_cast<uint8_t>(traits.arrayKind), {}, {});
+        return a;
+    }
     switch (kind) {
-    case 4:
-    case 5: {
+    case kKindBooleanRef:
+    case kKindBoolean: {
         auto* b = new BoolVrbl(nullptr);
         b->type = kv.BooleanType;
         b->item = kv.FalseItem;
         return b;
     }
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 22:
-    case 23: {
-        auto* a = new Arrr(nullptr);
-        const uint8_t ak = kind <= 7 ? kArrNumber : kind <= 9 ? kArrString : kArrComplex;
-        a->SetShape(ak, {}, {});
-        return a;
-    }
-    case 10:
-    case 11: return new Tabl(nullptr);
-    case 12:
-    case 13:
-        if (const TSlotKindHooks* h = HooksOf(13)) return h->newObject();
+    case kKindTableRef:
+    case kKindTable: return new Tabl(nullptr);
+    case kKindComplexRef:
+    case kKindComplex:
+        if (const TSlotKindHooks* h = HooksOf(kKindComplex)) return h->newObject();
         return nullptr;
-    case 19: return new Cmd(nullptr);
-    case 20:
-    case 21:
-    case 30:
+    case kKindCommand: return new Cmd(nullptr);
+    case kKindNamedType:
+    case kKindEnumeration:
+    case kKindRecord:
         if (auto* e = dynamic_cast<Enum*>(typeRef)) {
             auto* v = new EnumVrbl(nullptr);
             v->type = e;
@@ -104,8 +92,8 @@ void ResetObject(TModlObj& obj, const SubPrgVar& e)
         a->Clear();
         return;
     }
-    if (e.Kind == 12 || e.Kind == 13) {
-        if (const TSlotKindHooks* h = HooksOf(13)) h->reset(obj);
+    if (e.Kind == kKindComplexRef || e.Kind == kKindComplex) {
+        if (const TSlotKindHooks* h = HooksOf(kKindComplex)) h->reset(obj);
         return;
     }
     obj.Assign(*e.Proto);
@@ -192,13 +180,13 @@ void* TSlotObjNode::GetRef()
 
 TNode* SubprogEntryNode(const TSource& text, int pos, SubPrgVar& entry)
 {
-    if (entry.Kind <= 3) return new TElementNode(text, pos, &entry);
+    if (KindTraits(entry.Kind).plainSlot) return new TElementNode(text, pos, &entry);
     return new TSlotObjNode(text, pos, entry);
 }
 
 TLocalNumNode::TLocalNumNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p,
                              const SubPrgVar& v)
-    : TRLeftNode(text, pos, ch, n, p), slot_(v.Slot), byRef_(v.Kind == 0)
+    : TRLeftNode(text, pos, ch, n, p), slot_(v.Slot), byRef_(v.Kind == kKindNumberRef)
 {
 }
 
@@ -218,7 +206,7 @@ void* TLocalNumNode::GetRef()
 
 TLocalStrNode::TLocalStrNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p,
                              const SubPrgVar& v)
-    : TSLeftNode(text, pos, ch, n, p), slot_(v.Slot), byRef_(v.Kind == 2)
+    : TSLeftNode(text, pos, ch, n, p), slot_(v.Slot), byRef_(v.Kind == kKindStringRef)
 {
 }
 
@@ -239,10 +227,10 @@ TNode* LocalAccessNode(const TSource& text, TNode** ch, int n, const TGrammarPar
     // from a module block inside its body).
     if (v->Owner() != Kv().CurrentModule && v->Owner() != Kv().OuterModule) return nullptr;
     if (wantString) {
-        if (v->Kind != 2 && v->Kind != 3) return nullptr;
+        if (v->Kind != kKindStringRef && v->Kind != kKindString) return nullptr;
         return new TLocalStrNode(text, ch[0]->Position(), ch, n, p, *v);
     }
-    if (v->Kind != 0 && v->Kind != 1) return nullptr;
+    if (v->Kind != kKindNumberRef && v->Kind != kKindNumber) return nullptr;
     return new TLocalNumNode(text, ch[0]->Position(), ch, n, p, *v);
 }
 } // namespace kv
