@@ -68,7 +68,7 @@ void TIfNode::Execute()
 void TDoNode::Execute()
 {
     TNode* body = Child(0);
-    if (param_.value == 1) {
+    if (param_.value == kDoForever) {
         while (RunBody(body) == TLoopStep::Next) {}
         return;
     }
@@ -91,7 +91,7 @@ void TWhileNode::Execute()
 void TForNode::Execute()
 {
     auto* var = static_cast<long double*>(Child(0)->GetRef());
-    if (param_.value == 1) {
+    if (param_.value == kForIntegers) {
         const long double start = RoundedInRange(Child(1), -2147483647.0L, 2147483647.0L);
         const long double end = RoundedInRange(Child(2), -2147483647.0L, 2147483647.0L);
         TNode* body = Child(3);
@@ -177,7 +177,7 @@ void TTryNode::Execute()
         e.CaughtErrorCode = keptCode;
         e.CaughtErrorSource = keptSource;
     };
-    if (param_.value == 1 && Count() > 1) {
+    if (param_.value == kTryHandler && Count() > 1) {
         try {
             Child(1)->Execute();
         } catch (...) {
@@ -191,7 +191,7 @@ void TTryNode::Execute()
 void TRaiseCmd::Execute()
 {
     TErrorState& e = Kv().Err;
-    if (param_.value == 1) {
+    if (param_.value == kRaiseAgain) {
         if (e.CaughtErrorPos <= 0) {
             // Nothing was caught: a re-raise here is a mistake of the program.
             e.ErrorName = "\"raise\"";
@@ -202,7 +202,7 @@ void TRaiseCmd::Execute()
         e.ErrorSource = e.CaughtErrorSource;
         RaisePending();
     }
-    if (param_.value == 2) {
+    if (param_.value == kRaiseMessage) {
         std::string msg;
         Child(0)->GetString(msg);
         e.UserErrorMessage = msg;
@@ -295,7 +295,7 @@ TNode* IfCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammar
 }
 TNode* DoCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != (p.value == 1 ? 1 : 2)) return nullptr;
+    if (n != (p.value == kDoForever ? 1 : 2)) return nullptr;
     return BuildAt<TDoNode>(t, pos - 1, ch, n, p);
 }
 TNode* WhileCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
@@ -305,7 +305,7 @@ TNode* WhileCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGram
 }
 TNode* ForCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != (p.value == 1 ? 4 : 5) || !dynamic_cast<TRLeftNode*>(ch[0])) return nullptr;
+    if (n != (p.value == kForIntegers ? 4 : 5) || !dynamic_cast<TRLeftNode*>(ch[0])) return nullptr;
     return BuildAt<TForNode>(t, pos - 1, ch, n, p);
 }
 TNode* BreakCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
@@ -318,12 +318,12 @@ TNode* ContinueCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TG
 }
 TNode* TryCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != (p.value == 1 ? 2 : 1)) return nullptr;
+    if (n != (p.value == kTryHandler ? 2 : 1)) return nullptr;
     return BuildAt<TTryNode>(t, pos - 1, ch, n, p);
 }
 TNode* RaiseCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (p.value == 2 && n != 1) return nullptr;
+    if (p.value == kRaiseMessage && n != 1) return nullptr;
     return BuildAt<TRaiseCmd>(t, pos - 1, ch, n, p);
 }
 TNode* ActCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)

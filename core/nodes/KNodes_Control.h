@@ -8,6 +8,12 @@
 
 namespace kv {
 
+// The grammar parameters of the statements that come in two forms.
+enum TDoForm : int { kDoUntilFalse = 0, kDoForever = 1 };   // do ... _while c, do ... _do
+enum TForForm : int { kForStep = 0, kForIntegers = 1 };     // for x = a..b step s, for k = a..b
+enum TTryForm : int { kTryOnly = 0, kTryHandler = 1 };      // try ... _try, try ... onException ... _try
+enum TRaiseForm : int { kRaiseAgain = 1, kRaiseMessage = 2 }; // raise, raise(MESSAGE)
+
 class TIfNode : public TCommandNode {
 public:
     using TCommandNode::TCommandNode;

@@ -273,7 +273,7 @@ public:
     {
         const bool same = static_cast<TEVRightNode*>(Child(0))->GetItem() ==
                           static_cast<TEVRightNode*>(Child(2))->GetItem();
-        return Child(1)->Param().value == 1 ? same : !same;
+        return Child(1)->Param().value == kEnumEqual ? same : !same;
     }
 };
 
@@ -545,10 +545,10 @@ TNode* EnumTypeAction(const TSource& text, int&, TNode** ch, int n, const TGramm
 
 TNode* NewEnumVarAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != (p.value == 1 ? 1 : 2) || !dynamic_cast<TEnumTypeNode*>(ch[0])) return nullptr;
+    if (n != (p.value == kEnumFirstItem ? 1 : 2) || !dynamic_cast<TEnumTypeNode*>(ch[0])) return nullptr;
     Enum* t = TypeOf(ch[0]);
     EnumItm* item = nullptr;
-    if (p.value == 1) {
+    if (p.value == kEnumFirstItem) {
         if (t->ItemCount() == 0) NoItems(*text, ch[0]->Position(), 1.0L);
         item = t->Item(0);
     } else {

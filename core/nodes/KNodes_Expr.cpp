@@ -86,7 +86,7 @@ int CompareStrings(const std::string& a, const std::string& b)
 bool TCompNode::GetBoolean()
 {
     const int op = children_[1]->Param().value;
-    if (param_.value != 1) return CompareStringOperands(children_[0], children_[2], op);
+    if (param_.value != kNumberOperands) return CompareStringOperands(children_[0], children_[2], op);
     const long double a = children_[0]->GetNumber();
     const long double b = children_[2]->GetNumber();
     return CompareNumbers(op, a, b);
@@ -98,17 +98,17 @@ bool TIntervalNode::GetBoolean()
     long double lo = Child(1)->GetNumber();
     long double hi = Child(2)->GetNumber();
     switch (param_.value) {
-    case 1: return lo <= x && x <= hi;
-    case 2: return lo <= x && x < hi;
-    case 3: return lo < x && x <= hi;
-    case 4: return lo < x && x < hi;
+    case kClosed: return lo <= x && x <= hi;
+    case kRightOpen: return lo <= x && x < hi;
+    case kLeftOpen: return lo < x && x <= hi;
+    case kOpen: return lo < x && x < hi;
     }
     return false;
 }
 
 bool TInRListNode::GetBoolean()
 {
-    if (param_.value == 1) {
+    if (param_.value == kNumberOperands) {
         long double x = Child(0)->GetNumber();
         for (int i = 1; i < Count(); ++i)
             if (Child(i)->GetNumber() == x) return true;
@@ -144,7 +144,7 @@ void TSIntNode::GetString(std::string& out)
     std::string s;
     Child(0)->GetString(s);
     int a, b;
-    SubstringRange(Child(1), param_.value == 1 ? nullptr : Child(2), static_cast<int>(s.size()), a, b);
+    SubstringRange(Child(1), param_.value == kOneCharacter ? nullptr : Child(2), static_cast<int>(s.size()), a, b);
     out = s.substr(a - 1, b - a + 1);
 }
 
@@ -184,7 +184,7 @@ void TFEqa::Execute()
 void TEqsIntNode::Execute()
 {
     auto* target = static_cast<std::string*>(Child(0)->GetRef());
-    const bool single = param_.value == 1;
+    const bool single = param_.value == kOneCharacter;
     int a, b;
     SubstringRange(Child(1), single ? nullptr : Child(2), static_cast<int>(target->size()), a, b);
     std::string v;
@@ -299,7 +299,7 @@ TNode* FStringsAction(const TSource& t, int& pos, TNode** ch, int n, const TGram
 }
 TNode* SIntAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != (p.value == 1 ? 2 : 3)) return nullptr;
+    if (n != (p.value == kOneCharacter ? 2 : 3)) return nullptr;
     return Build<TSIntNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
 }
 TNode* FStrExprAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
@@ -349,7 +349,7 @@ TNode* FEqaAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarP
 }
 TNode* EqsIntAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != (p.value == 1 ? 3 : 4)) return nullptr;
+    if (n != (p.value == kOneCharacter ? 3 : 4)) return nullptr;
     return Build<TEqsIntNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
 }
 TNode* SequenceAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)

@@ -9,6 +9,14 @@
 
 namespace kv {
 
+// The grammar parameters of comparisons and lists (CompNode, InList): of
+// numbers or of strings.
+enum TOperandForm : int { kNumberOperands = 1, kStringOperands = 2 };
+// Of intervals (IntervalNode): which bounds belong to the interval.
+enum TIntervalForm : int { kClosed = 1, kRightOpen = 2, kLeftOpen = 3, kOpen = 4 };
+// Of substrings (SIntNode, EqsIntNode): s[i] or s[i..j].
+enum TSubstringForm : int { kOneCharacter = 1, kCharacterRange = 2 };
+
 // Floating-point faults stay masked; arithmetic nodes clear the flags,
 // compute and test them.
 constexpr int kFpFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;

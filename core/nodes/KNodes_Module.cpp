@@ -224,7 +224,7 @@ void TRenameCopyNode::Execute()
     TModlObj* copy = src->Clone(nullptr);
     copy->SetName(tn);
     tm->Declare(copy);
-    if (param_.value == 1) src->Deactivate();
+    if (param_.value == kRename) src->Deactivate();
 }
 
 void TRenCopyMdNode::Execute()
@@ -242,7 +242,7 @@ void TRenCopyMdNode::Execute()
     if (dst) dst->Discard();
     auto* clone = static_cast<ProjectModule*>(src->Clone(kv.ModuleList));
     clone->SetName(tn);
-    if (param_.value == 1 && src != mainPm) {
+    if (param_.value == kRename && src != mainPm) {
         const int at = kv.ModuleList->IndexOf(src);
         src->Discard();
         clone->Unlink();
@@ -285,7 +285,7 @@ void TElemNode::Execute()
 void TCopyToFileCmd::Execute()
 {
     CheckNotInVarDefinition(Text(), position_);
-    const bool withPassword = param_.value == 2;
+    const bool withPassword = param_.value == kWithPassword;
     const int last = Count() - 1;
     std::optional<std::string> password;
     if (withPassword) password = Child(last)->StringValue();
@@ -310,7 +310,7 @@ void TAddElements::Execute()
 {
     CheckNotInVarDefinition(Text(), position_);
     TInterpreter& kv = Kv();
-    const bool withPassword = param_.value == 2;
+    const bool withPassword = param_.value == kWithPassword;
     const int last = Count() - 1;
     const std::string password = withPassword ? Child(last)->StringValue() : std::string();
     const int nameAt = withPassword ? last - 1 : last;
@@ -406,13 +406,13 @@ TNode* ModulesCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGr
 
 TNode* CopyToFileCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n < (p.value == 2 ? 3 : 2)) return nullptr;
+    if (n < (p.value == kWithPassword ? 3 : 2)) return nullptr;
     return new TCopyToFileCmd(t, pos - 1, ch, n, p);
 }
 
 TNode* AddElementsAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n < (p.value == 2 ? 2 : 1)) return nullptr;
+    if (n < (p.value == kWithPassword ? 2 : 1)) return nullptr;
     return new TAddElements(t, pos - 1, ch, n, p);
 }
 

@@ -7,6 +7,11 @@
 
 namespace kv {
 
+// The grammar parameters of "rename"/"copy" (RenameCopyCmd, RenameCopyMd) and
+// of "save"/"import" with or without a password (CopyToFileCmd, AddElements).
+enum TRenameForm : int { kCopy = 0, kRename = 1 };
+enum TPasswordForm : int { kNoPassword = 1, kWithPassword = 2 };
+
 // A module's export list: always named "?", at most one defined per module.
 class Exprt : public TModlObj {
 public:

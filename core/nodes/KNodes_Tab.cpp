@@ -30,7 +30,7 @@ bool IsMissing(long double v)
 void* TRLeftTabNode::GetRef()
 {
     Tabl& t = TableOf(Child(0));
-    if (param_.value == 1) {
+    if (param_.value == kOneArgument) {
         if (t.ny > 0) RaiseError(Text(), position_, kErrExpected1DTable);
         long double i = RoundedIn(Child(1), t.ix0, t.ix0 + t.nx - 1.0L);
         int64_t k = static_cast<int64_t>(i) - t.ix0;
@@ -48,7 +48,7 @@ void* TRLeftTabNode::GetRef()
 long double TCalcTableNode::GetNumber()
 {
     Tabl& t = TableOf(Child(0));
-    if (param_.value == 1) {
+    if (param_.value == kOneArgument) {
         if (t.ny > 0) RaiseError(Text(), position_, kErrExpected1DTable);
         long double x = GetNumberInRange(Child(1), t.x0, t.x1);
         return t.Interpolate(x);
@@ -184,12 +184,12 @@ int FirstPos(TNode** ch, int n, int pos) { return n > 0 && ch[0] ? ch[0]->Positi
 
 TNode* FRleftTabAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != (p.value == 1 ? 2 : 3)) return nullptr;
+    if (n != (p.value == kOneArgument ? 2 : 3)) return nullptr;
     return new TRLeftTabNode(t, FirstPos(ch, n, pos), ch, n, p);
 }
 TNode* CalcTableAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != (p.value == 1 ? 2 : 3)) return nullptr;
+    if (n != (p.value == kOneArgument ? 2 : 3)) return nullptr;
     return new TCalcTableNode(t, FirstPos(ch, n, pos), ch, n, p);
 }
 TNode* RLeftArrayAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)

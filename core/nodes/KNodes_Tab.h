@@ -8,6 +8,10 @@
 
 namespace kv {
 
+// The grammar parameter of table elements and table functions (FRleftTab,
+// CalcTable): t[i], t(x) of a 1-dimensional table or t[i, j], t(x, y).
+enum TTableArguments : int { kOneArgument = 1, kTwoArguments = 2 };
+
 // table, i, (j). Parameter 1: one index, else two.
 class TRLeftTabNode : public TRLeftNode {
 public:
