@@ -20,40 +20,47 @@ constexpr long double kPi = 3.14159265358979323846264338327950288L;
 constexpr long double kHalfPi = 1.57079632679489661923132169163975144L;
 constexpr long double kTwo63 = 9223372036854775808.0L;
 
-uint32_t g_state = 0;
-bool g_seeded = false; // the first use seeds the generator from the clock
+// The library's part of the interpreter context: the settings that
+// programs change, back to their defaults with every reset, and the one
+// random generator of the program, which runs on across applications.
+struct TNumericState : TStatePart {
+    TNumericSettings Settings;
+    uint32_t Random = 0;
+    bool Seeded = false; // the first use seeds the generator from the clock
+    void Reset() override { Settings = TNumericSettings(); }
+};
+
+TNumericState& NumericState() { return Kv().State<TNumericState>(); }
 
 } // namespace
 
 // ---- settings
 
-TNumericSettings& NumericSettings()
-{
-    static TNumericSettings s;
-    return s;
-}
+TNumericSettings& NumericSettings() { return NumericState().Settings; }
 
-void ResetNumericSettings() { NumericSettings() = TNumericSettings(); }
+void ResetNumericSettings() { NumericState().Reset(); }
 
 // ---- random generator
 
 uint32_t RandomState()
 {
-    if (!g_seeded) Randomize();
-    return g_state;
+    if (!NumericState().Seeded) Randomize();
+    return NumericState().Random;
 }
 
 void SetRandomState(uint32_t state)
 {
-    g_state = state;
-    g_seeded = true;
+    TNumericState& s = NumericState();
+    s.Random = state;
+    s.Seeded = true;
 }
 
 long double RandomDraw()
 {
-    if (!g_seeded) Randomize();
-    g_state = g_state * 134775813u + 1u;
-    return static_cast<long double>(g_state) * 0x1p-32L;
+    TNumericState& s = NumericState();
+    if (!s.Seeded) Randomize();
+    s.Random = s.Random * 134775813u + 1u;
+    return static_cast<long double>(s.Random) * 0x1p-32L;
 }
 
 void Randomize()

@@ -27,7 +27,8 @@ struct TNumericSettings {
 };
 
 TNumericSettings& NumericSettings();
-// Back to the defaults above: before each application starts.
+// Back to the defaults above: with the context's resets (a state part of
+// the interpreter context), before each application starts.
 void ResetNumericSettings();
 
 // ---- the random generator of the whole program

@@ -10,7 +10,6 @@
 #include <stdexcept>
 
 #include "core/KContext.h"
-#include "core/KSubsystem.h"
 #include "platform/KPlatform.h"
 #include "core/errors/KErrorMsg.h"
 #include "core/errors/KExceptions.h"
@@ -390,11 +389,13 @@ TEST_F(RunLoopTest, WebApplicationKeepsItsApplicationFolder)
 TEST_F(RunLoopTest, RunTimeSettingsAreResetBeforeEachRun)
 {
     kvtest::TempDir dir;
-    // Installed for the rest of the program: it counts in a static.
+    // A state part of another subsystem: it counts its resets in a static.
     static int extra = 0;
+    struct TCounting : TStatePart {
+        void Reset() override { ++extra; }
+    };
+    Kv().State<TCounting>();
     extra = 0;
-    static const TSubsystem counting{"counting", nullptr, nullptr, [] { ++extra; }};
-    InstallSubsystem(counting);
     loop.WatchesSwitch = true;
     bool guardSeen = true, watchesSeen = false;
     loop.Execute = [&](const std::string&) {

@@ -67,8 +67,9 @@ inline constexpr const char* kNoStartCommandText = "Inproper file: command \"onP
 bool HasCommand(Modl* module, const std::string& name);
 
 // Run-time settings that programs may change, put back to their defaults
-// before every application starts, those of every installed subsystem
-// included (core/KSubsystem.h).
+// before every application starts: the context's settings and the state
+// parts of every subsystem (TInterpreter::ResetSettings); the Watches menu
+// follows the "-W" switch.
 void ResetRunSettings(bool watchesSwitch);
 // Read by the user forms: whether their Watches menu is visible.
 bool WatchesMenuVisible();
