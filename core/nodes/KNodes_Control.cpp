@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/KContext.h"
+#include "core/nodes/KNodeFactory.h"
 #include "platform/KClock.h"
 #include "platform/KPlatform.h"
 #include "core/errors/KErrorMsg.h"
@@ -298,11 +299,6 @@ TNode* DoCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammar
     if (n != (p.value == kDoForever ? 1 : 2)) return nullptr;
     return BuildAt<TDoNode>(t, pos - 1, ch, n, p);
 }
-TNode* WhileCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 2) return nullptr;
-    return BuildAt<TWhileNode>(t, pos - 1, ch, n, p);
-}
 TNode* ForCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n != (p.value == kForIntegers ? 4 : 5) || !dynamic_cast<TRLeftNode*>(ch[0])) return nullptr;
@@ -326,19 +322,9 @@ TNode* RaiseCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGram
     if (p.value == kRaiseMessage && n != 1) return nullptr;
     return BuildAt<TRaiseCmd>(t, pos - 1, ch, n, p);
 }
-TNode* ActCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 1) return nullptr;
-    return BuildAt<TActNode>(t, pos - 1, ch, n, p);
-}
 TNode* QuitCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     return BuildAt<TQuitNode>(t, pos, ch, n, p);
-}
-TNode* ProtectCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 1) return nullptr;
-    return BuildAt<TProtectNode>(t, pos - 1, ch, n, p);
 }
 TNode* DefineCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
@@ -349,48 +335,27 @@ TNode* DefineCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGra
     }
     return BuildAt<TDefineCmd>(t, pos - 1, ch, n, p);
 }
-TNode* ProcessMsgCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    return BuildAt<TProcessMsgCmd>(t, pos - 1, ch, n, p);
-}
-TNode* SleepCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 1) return nullptr;
-    return BuildAt<TSleepCmd>(t, pos - 1, ch, n, p);
-}
-TNode* PositionFncAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    return BuildAt<TPositionNode>(t, pos - 1, ch, n, p);
-}
-TNode* ExceptionFncAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    return BuildAt<TExceptionNode>(t, pos - 1, ch, n, p);
-}
-TNode* MessageFncAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    return BuildAt<TMessageNode>(t, pos - 1, ch, n, p);
-}
 
 TActionTable ControlActions()
 {
     return {
         {"IfCmd", &IfCmdAction},
         {"DoCmd", &DoCmdAction},
-        {"WhileCmd", &WhileCmdAction},
+        {"WhileCmd", &NodeAtEnd<TWhileNode, Exactly(2)>},
         {"ForCmd", &ForCmdAction},
         {"BreakCmd", &BreakCmdAction},
         {"ContinueCmd", &ContinueCmdAction},
         {"TryCmd", &TryCmdAction},
         {"RaiseCmd", &RaiseCmdAction},
-        {"ActCmd", &ActCmdAction},
+        {"ActCmd", &NodeAtEnd<TActNode, Exactly(1)>},
         {"QuitCmd", &QuitCmdAction},
-        {"ProtectCmd", &ProtectCmdAction},
+        {"ProtectCmd", &NodeAtEnd<TProtectNode, Exactly(1)>},
         {"DefineCmd", &DefineCmdAction},
-        {"ProcessMsgCmd", &ProcessMsgCmdAction},
-        {"SleepCmd", &SleepCmdAction},
-        {"PositionFnc", &PositionFncAction},
-        {"ExceptionFnc", &ExceptionFncAction},
-        {"MessageFnc", &MessageFncAction},
+        {"ProcessMsgCmd", &NodeAtEnd<TProcessMsgCmd>},
+        {"SleepCmd", &NodeAtEnd<TSleepCmd, Exactly(1)>},
+        {"PositionFnc", &NodeAtEnd<TPositionNode>},
+        {"ExceptionFnc", &NodeAtEnd<TExceptionNode>},
+        {"MessageFnc", &NodeAtEnd<TMessageNode>},
     };
 }
 

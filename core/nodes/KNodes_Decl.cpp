@@ -231,6 +231,7 @@ TNode* CheckArrTypeAction(const TSource&, int&, TNode** ch, int n, const TGramma
     return a && a->arrayKind == ArrayKindOfParam(p.value) ? ch[0] : nullptr;
 }
 
+// A node whose Execute runs once while the text is parsed.
 TNode* ExecuteNodeAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&)
 {
     if (n != 1) return nullptr;

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "core/KContext.h"
+#include "core/nodes/KNodeFactory.h"
 
 namespace kv {
 
@@ -215,56 +216,6 @@ int ChildPos(TNode** ch, int n, int i, int fallback) { return i < n && ch[i] ? c
 
 } // namespace
 
-TNode* PowerAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 2) return nullptr;
-    return Build<TPowerNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
-}
-TNode* MultAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 2) return nullptr;
-    return Build<TMultNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
-}
-TNode* DivideAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 2) return nullptr;
-    return Build<TDivNode>(t, ChildPos(ch, n, 1, pos) - 1, ch, n, p);
-}
-TNode* PlusAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 2) return nullptr;
-    return Build<TPlusNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
-}
-TNode* MinusAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 2) return nullptr;
-    return Build<TMinusNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
-}
-TNode* MinusMAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 1) return nullptr;
-    return Build<TMinusMNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
-}
-TNode* AndAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 2) return nullptr;
-    return Build<TAndNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
-}
-TNode* OrAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 2) return nullptr;
-    return Build<TOrNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
-}
-TNode* XorAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 2) return nullptr;
-    return Build<TXorNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
-}
-TNode* NotAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 1) return nullptr;
-    return Build<TNotNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
-}
 // A marked number or string operand (FNumExpr, FStrExpr) stands for its
 // expression; the comparison takes the expression itself.
 static void Unwrap(TNode*& c)
@@ -281,21 +232,6 @@ TNode* CompAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarP
     if (n != 3) return nullptr;
     Unwrap(ch[0]);
     return Build<TCompNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
-}
-TNode* IntervalAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 3) return nullptr;
-    return Build<TIntervalNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
-}
-TNode* InListAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n < 1) return nullptr;
-    return Build<TInRListNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
-}
-TNode* FStringsAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 2) return nullptr;
-    return Build<TStringsNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
 }
 TNode* SIntAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
@@ -360,20 +296,20 @@ TNode* SequenceAction(const TSource& t, int& pos, TNode** ch, int n, const TGram
 TActionTable ExpressionActions()
 {
     return {
-        {"Power", &PowerAction},
-        {"Mult", &MultAction},
-        {"Divide", &DivideAction},
-        {"Plus", &PlusAction},
-        {"Minus", &MinusAction},
-        {"MinusM", &MinusMAction},
-        {"AndNode", &AndAction},
-        {"OrNode", &OrAction},
-        {"XorNode", &XorAction},
-        {"NotNode", &NotAction},
+        {"Power", &NodeAtChild<TPowerNode, Exactly(2), 1>},
+        {"Mult", &NodeAtChild<TMultNode, Exactly(2), 1>},
+        {"Divide", &NodeAtChild<TDivNode, Exactly(2), 1, -1>},
+        {"Plus", &NodeAtChild<TPlusNode, Exactly(2), 1>},
+        {"Minus", &NodeAtChild<TMinusNode, Exactly(2), 1>},
+        {"MinusM", &NodeAtChild<TMinusMNode, Exactly(1), 0>},
+        {"AndNode", &NodeAtChild<TAndNode, Exactly(2), 1>},
+        {"OrNode", &NodeAtChild<TOrNode, Exactly(2), 1>},
+        {"XorNode", &NodeAtChild<TXorNode, Exactly(2), 1>},
+        {"NotNode", &NodeAtChild<TNotNode, Exactly(1), 0>},
         {"CompNode", &CompAction},
-        {"IntervalNode", &IntervalAction},
-        {"InList", &InListAction},
-        {"FStrings", &FStringsAction},
+        {"IntervalNode", &NodeAtChild<TIntervalNode, Exactly(3), 0>},
+        {"InList", &NodeAtChild<TInRListNode, AtLeast(1), 0>},
+        {"FStrings", &NodeAtChild<TStringsNode, Exactly(2), 0>},
         {"SIntNode", &SIntAction},
         {"FStrExpr", &FStrExprAction},
         {"FNumExpr", &FNumExprAction},

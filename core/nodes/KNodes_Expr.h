@@ -214,31 +214,7 @@ public:
 // length len: error 18 outside 1..len or for b < a.
 void SubstringRange(TNode* from, TNode* to, int len, int& a, int& b);
 
-TNode* PowerAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* MultAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* DivideAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* PlusAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* MinusAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* MinusMAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* AndAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* OrAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* XorAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* NotAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CompAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* IntervalAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* InListAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FStringsAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* SIntAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FStrExprAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FNumExprAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FSstrnumAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FRstrnumAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FEqvAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FEqsAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FEqtAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* FEqaAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* EqsIntAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* SequenceAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 
 // The grammar actions of this unit.
 TActionTable ExpressionActions();

@@ -73,10 +73,7 @@ void Exprt::ParseList()
         ~TDone() { e.Parsing = false; }
     } done{*this};
     const std::string text = Text;
-    TSource src = MakeSource(text);
-    int pos = 1;
-    std::unique_ptr<TNode> root(ParseSource(src, pos, Kv().StartNode("KDeclare")));
-    if (Kv().Err.ErrorPos > 0) RaisePending();
+    const int pos = CompileDeclarationText(text);
     if (pos <= static_cast<int>(text.size())) RaiseError(text, pos, kErrLeftOver);
 }
 

@@ -102,18 +102,6 @@ public:
     void Execute() override;
 };
 
-TNode* DeleteCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CreateMdlAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* ModuleCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* ModuleReturnAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* RenameCopyCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* RenameCopyMdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* ElemCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* ModulesCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CopyToFileCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* AddElementsAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FCExportAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-
 // Registers the export-list record and the load-time marking.
 void RegisterModuleRecords();
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/KContext.h"
+#include "core/nodes/KNodeFactory.h"
 
 namespace kv {
 
@@ -94,22 +95,16 @@ long double TRLeftArrayNode::GetNumber()
     return v;
 }
 
-void TRLeftArrayElementNode::FixIndex() { flat = FlatIndexNow(); }
+int64_t ArrayFlatIndexNow(TNode& node) { return ArrayFlatIndex(node, ArrayOf(node.Child(0)), 1); }
 
-void* TRLeftArrayElementNode::GetRef()
+void* ArrayElementAt(TNode& node, uint8_t kind, int64_t flatIndex)
 {
-    if (flat <= 0) return TRLeftArrayNode::GetRef();
-    return RefAt(flat);
-}
-
-int64_t TRLeftArrayElementNode::FlatIndexNow() { return ArrayFlatIndex(*this, ArrayOf(Child(0)), 1); }
-
-void* TRLeftArrayElementNode::RefAt(int64_t flatIndex)
-{
-    Arrr& a = ArrayOf(Child(0));
-    CheckKind(*this, a, kArrNumber);
-    if (flatIndex <= 0 || flatIndex > static_cast<int64_t>(a.Numbers().size())) RaiseError(Text(), position_, kErrIndexCount);
-    return &a.Numbers()[flatIndex - 1];
+    Arrr& a = ArrayOf(node.Child(0));
+    CheckKind(node, a, kind);
+    const size_t count = kind == kArrNumber ? a.Numbers().size() : a.Strings().size();
+    if (flatIndex <= 0 || flatIndex > static_cast<int64_t>(count)) RaiseError(node.Text(), node.Position(), kErrIndexCount);
+    const size_t i = static_cast<size_t>(flatIndex - 1);
+    return kind == kArrNumber ? static_cast<void*>(&a.Numbers()[i]) : &a.Strings()[i];
 }
 
 void* TSLeftArrayNode::GetRef()
@@ -120,23 +115,6 @@ void* TSLeftArrayNode::GetRef()
     return &a.Strings()[flat - 1];
 }
 
-void TSLeftArrayElementNode::FixIndex() { flat = FlatIndexNow(); }
-
-void* TSLeftArrayElementNode::GetRef()
-{
-    if (flat <= 0) return TSLeftArrayNode::GetRef();
-    return RefAt(flat);
-}
-
-int64_t TSLeftArrayElementNode::FlatIndexNow() { return ArrayFlatIndex(*this, ArrayOf(Child(0)), 1); }
-
-void* TSLeftArrayElementNode::RefAt(int64_t flatIndex)
-{
-    Arrr& a = ArrayOf(Child(0));
-    CheckKind(*this, a, kArrString);
-    if (flatIndex <= 0 || flatIndex > static_cast<int64_t>(a.Strings().size())) RaiseError(Text(), position_, kErrIndexCount);
-    return &a.Strings()[flatIndex - 1];
-}
 
 void TCopyTabNode::FillTable(Tabl& t)
 {
@@ -192,36 +170,6 @@ TNode* CalcTableAction(const TSource& t, int& pos, TNode** ch, int n, const TGra
     if (n != (p.value == kOneArgument ? 2 : 3)) return nullptr;
     return new TCalcTableNode(t, FirstPos(ch, n, pos), ch, n, p);
 }
-TNode* RLeftArrayAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n < 2) return nullptr;
-    return new TRLeftArrayNode(t, FirstPos(ch, n, pos), ch, n, p);
-}
-TNode* RLeftArrayElementAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n < 2) return nullptr;
-    return new TRLeftArrayElementNode(t, FirstPos(ch, n, pos), ch, n, p);
-}
-TNode* SLeftArrayAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n < 2) return nullptr;
-    return new TSLeftArrayNode(t, FirstPos(ch, n, pos), ch, n, p);
-}
-TNode* SLeftArrayElementAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n < 2) return nullptr;
-    return new TSLeftArrayElementNode(t, FirstPos(ch, n, pos), ch, n, p);
-}
-TNode* CopyTabAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 1) return nullptr;
-    return new TCopyTabNode(t, FirstPos(ch, n, pos), ch, n, p);
-}
-TNode* CopyArrAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 1) return nullptr;
-    return new TCopyArrNode(t, FirstPos(ch, n, pos), ch, n, p);
-}
 TNode* NewTableAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     return new TNewTable(t, pos, ch, n, p);
@@ -240,12 +188,12 @@ TActionTable TableActions()
     return {
         {"FRleftTab", &FRleftTabAction},
         {"CalcTable", &CalcTableAction},
-        {"RLeftArray", &RLeftArrayAction},
-        {"RLeftArrayElement", &RLeftArrayElementAction},
-        {"SLeftArray", &SLeftArrayAction},
-        {"SLeftArrayElement", &SLeftArrayElementAction},
-        {"CopyTab", &CopyTabAction},
-        {"CopyArr", &CopyArrAction},
+        {"RLeftArray", &NodeAtChild<TRLeftArrayNode, AtLeast(2), 0>},
+        {"RLeftArrayElement", &NodeAtChild<TRLeftArrayElementNode, AtLeast(2), 0>},
+        {"SLeftArray", &NodeAtChild<TSLeftArrayNode, AtLeast(2), 0>},
+        {"SLeftArrayElement", &NodeAtChild<TSLeftArrayElementNode, AtLeast(2), 0>},
+        {"CopyTab", &NodeAtChild<TCopyTabNode, Exactly(1), 0>},
+        {"CopyArr", &NodeAtChild<TCopyArrNode, Exactly(1), 0>},
         {"NewTable", &NewTableAction},
         {"NewArr", &NewArrAction},
     };

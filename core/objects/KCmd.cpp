@@ -73,11 +73,7 @@ void CompileCmd(Cmd& c)
         Cmd& c;
         ~TReset() { c.Compiling = false; }
     } reset{c};
-    TSource src = MakeSource(text);
-    int pos = 1;
-    std::unique_ptr<TNode> root(ParseSource(src, pos, Kv().StartNode("KDeclare")));
-    if (Kv().Err.ErrorPos > 0) RaisePending();
-    root.reset();
+    const int pos = CompileDeclarationText(text);
     if (pos <= static_cast<int>(text.size())) RaiseError(text, pos - 1, kErrLeftOver);
 }
 

@@ -319,11 +319,7 @@ void CompileProcType(ProcType& t)
         ProcType& t;
         ~TReset() { t.Compiling = false; }
     } reset{t};
-    TSource src = MakeSource(text);
-    int pos = 1;
-    std::unique_ptr<TNode> root(ParseSource(src, pos, kv.StartNode("KDeclare")));
-    if (kv.Err.ErrorPos > 0) RaisePending();
-    root.reset();
+    const int pos = CompileDeclarationText(text);
     // At the last position reached; a text of which nothing was taken has
     // its error at 1, so that it stays pending.
     if (pos <= static_cast<int>(text.size())) RaiseError(text, std::max(pos - 1, 1), kErrLeftOver);

@@ -228,52 +228,11 @@ void RegisterSubprogRecords()
     RegisterProcTypeRecords();
 }
 
-namespace {
-
-// The predicates on a callee as grammar actions.
-template <int SigKind, int ResultKind>
-TNode* CalleeFilterAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&)
-{
-    return CalleeFilter(ch, n, SigKind, ResultKind);
-}
-
-// Parameter kSigExpression: an expression function; otherwise a function of
-// numbers.
-TNode* RFncSubroutineAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam& p)
-{
-    return CalleeFilter(ch, n, p.value == kSigExpression ? kSigExpression : kSigFunction, kKindNumber);
-}
-
-} // namespace
-
 TActionTable SubprogramActions()
 {
-    return {
-        {"Subroutine", &CalleeFilterAction<kSigProcedure, kKindNumber>},
-        {"RFncSubroutine", &RFncSubroutineAction},
-        {"SFncSubroutine", &CalleeFilterAction<kSigFunction, kKindString>},
-        {"BlFncSubroutine", &CalleeFilterAction<kSigFunction, kKindBoolean>},
-        {"CplFncSubroutine", &CalleeFilterAction<kSigFunction, kKindComplex>},
-        {"EnFncSubroutine", &CalleeFilterAction<kSigFunction, kKindEnumeration>},
-        {"RecFncSubroutine", &CalleeFilterAction<kSigFunction, kKindRecord>},
-        {"FuncSignat", &FuncSignatAction},
-        {"FCSubProgram", &FCSubProgramAction},
-        {"FFunc", &FFuncAction},
-        {"CheckRef", &CheckRefAction},
-        {"CheckNoRef", &CheckNoRefAction},
-        {"SubpSignat", &SubpSignatAction},
-        {"SubpLocal", &SubpLocalAction},
-        {"SubpLocalBool", &SubpLocalBoolAction},
-        {"SubpLocalArr", &SubpLocalArrAction},
-        {"SubpLocalTabl", &SubpLocalTablAction},
-        {"SubpLocalEnumVar", &SubpLocalEnumVarAction},
-        {"SubpLocalCompl", &SubpLocalComplAction},
-        {"ImportSubp", &ImportSubpAction},
-        {"FSubp", &FSubpAction},
-        {"FSubpEnum", &FSubpEnumAction},
-        {"FSubpRec", &FSubpRecAction},
-        {"ReturnCmd", &ReturnCmdAction},
-    };
+    TActionTable t = SubprogDeclarationActions();
+    AppendActions(t, SubprogCallActions());
+    return t;
 }
 
 } // namespace kv

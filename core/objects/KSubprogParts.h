@@ -29,6 +29,10 @@ void ResetObject(TModlObj& obj, const SubPrgVar& e);
 // The slot of the running call's frame (error 121 at node without one).
 TFrameSlot& CurrentSlot(const TNode& node, int slot);
 
+// The grammar actions of the declaration part and of the call part.
+TActionTable SubprogDeclarationActions();
+TActionTable SubprogCallActions();
+
 // A character of a name: letters, digits, "_" and the bytes above 127.
 inline bool IsWordChar(char c)
 {

@@ -463,4 +463,40 @@ TNode* ReturnCmdAction(const TSource& text, int& pos, TNode**, int, const TGramm
     return new TReturnNode(text, pos - 1, nullptr, 0, p);
 }
 
+namespace {
+
+// The predicates on a callee as grammar actions.
+template <int SigKind, int ResultKind>
+TNode* CalleeFilterAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&)
+{
+    return CalleeFilter(ch, n, SigKind, ResultKind);
+}
+
+// Parameter kSigExpression: an expression function; otherwise a function of
+// numbers.
+TNode* RFncSubroutineAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam& p)
+{
+    return CalleeFilter(ch, n, p.value == kSigExpression ? kSigExpression : kSigFunction, kKindNumber);
+}
+
+} // namespace
+
+TActionTable SubprogCallActions()
+{
+    return {
+        {"Subroutine", &CalleeFilterAction<kSigProcedure, kKindNumber>},
+        {"RFncSubroutine", &RFncSubroutineAction},
+        {"SFncSubroutine", &CalleeFilterAction<kSigFunction, kKindString>},
+        {"BlFncSubroutine", &CalleeFilterAction<kSigFunction, kKindBoolean>},
+        {"CplFncSubroutine", &CalleeFilterAction<kSigFunction, kKindComplex>},
+        {"EnFncSubroutine", &CalleeFilterAction<kSigFunction, kKindEnumeration>},
+        {"RecFncSubroutine", &CalleeFilterAction<kSigFunction, kKindRecord>},
+        {"FFunc", &FFuncAction},
+        {"FSubp", &FSubpAction},
+        {"FSubpEnum", &FSubpEnumAction},
+        {"FSubpRec", &FSubpRecAction},
+        {"ReturnCmd", &ReturnCmdAction},
+    };
+}
+
 } // namespace kv

@@ -72,11 +72,7 @@ void CompileSubprog(Subprog& s)
             kv.ComplexNameGuard = guard;
         }
     } reset{s, kv, savedSubprog, savedFrame, savedDeclared, savedOuter, savedGuard};
-    TSource src = MakeSource(text);
-    int pos = 1;
-    std::unique_ptr<TNode> root(ParseSource(src, pos, kv.StartNode("KDeclare")));
-    if (kv.Err.ErrorPos > 0) RaisePending();
-    root.reset();
+    const int pos = CompileDeclarationText(text);
     if (pos <= static_cast<int>(text.size())) RaiseError(text, pos - 1, kErrLeftOver);
 }
 
@@ -574,4 +570,22 @@ TNode* CheckNoRefAction(const TSource&, int&, TNode** ch, int n, const TGrammarP
 {
     return ListFilter(ch, n, kNamePlain);
 }
+TActionTable SubprogDeclarationActions()
+{
+    return {
+        {"FuncSignat", &FuncSignatAction},
+        {"SubpSignat", &SubpSignatAction},
+        {"FCSubProgram", &FCSubProgramAction},
+        {"CheckRef", &CheckRefAction},
+        {"CheckNoRef", &CheckNoRefAction},
+        {"SubpLocal", &SubpLocalAction},
+        {"SubpLocalBool", &SubpLocalBoolAction},
+        {"SubpLocalArr", &SubpLocalArrAction},
+        {"SubpLocalTabl", &SubpLocalTablAction},
+        {"SubpLocalEnumVar", &SubpLocalEnumVarAction},
+        {"SubpLocalCompl", &SubpLocalComplAction},
+        {"ImportSubp", &ImportSubpAction},
+    };
+}
+
 } // namespace kv

@@ -202,6 +202,15 @@ bool EvaluateValue(const std::string& text, std::string& shown)
     }
 }
 
+int CompileDeclarationText(const std::string& text)
+{
+    TSource src = MakeSource(text);
+    int pos = 1;
+    std::unique_ptr<TNode> root(ParseSource(src, pos, Start("KDeclare")));
+    if (Kv().Err.ErrorPos > 0) RaisePending();
+    return pos;
+}
+
 long double EvaluateText(const std::string& text)
 {
     if (text.empty()) return 0.0L;

@@ -18,6 +18,13 @@ TNode* ParseSource(const TSource& text, int& pos, TMetaNode* start);
 bool ExecuteText(const std::string& text);
 // Declares a text; declarations act while they are parsed. Left-over text is error 49.
 void DeclareText(const std::string& text);
+// Compiles a stored declaration text (of a command, subprogram, procedural
+// type or export list): parses it from "KDeclare", its declarations acting
+// while they are parsed, and frees the tree. An error of the parse raises
+// (RaisePending). Returns the position where the parse stopped; the caller
+// decides what left-over text is.
+int CompileDeclarationText(const std::string& text);
+
 // Evaluates a numeric expression; 0 with the error pending on failure.
 long double EvaluateText(const std::string& text);
 
