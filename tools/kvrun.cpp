@@ -33,6 +33,7 @@
 #include "library/KLibrary.h"
 #include "library/KNodes_Complex.h"
 #include "numerics/KNodes_ComplexSpecial.h"
+#include "numerics/KNodes_TableMath.h"
 #include "shell/texts/KLanguage.h"
 
 using namespace kv;
@@ -212,6 +213,7 @@ int main(int argc, char** argv)
     }
     RegisterLibraryActions();
     RegisterComplexSpecialActions();
+    RegisterTableMathActions();
     if (!InitGrammar(grammar)) {
         std::cerr << "kvrun: the grammar " << grammar << " cannot be used";
         if (!LastParseRecord().message.empty()) std::cerr << ": " << LastParseRecord().message;

@@ -5,6 +5,7 @@
 #include "library/KLibrary.h"
 #include "library/KNodes_StFnc.h"
 #include "numerics/KNodes_ComplexSpecial.h"
+#include "numerics/KNodes_TableMath.h"
 #include "shell/player/logic/KRunLoop.h"
 #include "core/Utils_file.h"
 #include "core/Utils_str.h"
@@ -119,6 +120,7 @@ std::string StartLanguage(const std::string& exeDir, int language)
     // settings are reset before each application.
     RegisterLibraryActions();
     RegisterComplexSpecialActions();
+    RegisterTableMathActions();
     static bool settingsRegistered = false;
     if (!settingsRegistered) {
         settingsRegistered = true;
