@@ -231,6 +231,13 @@ void LoadNumberFile(Tabl& table, const std::string& path, char format, const std
     std::vector<long double>().swap(values);
 
     const auto cl = static_cast<int32_t>(sel.columnLow), rl = static_cast<int32_t>(sel.rowLow);
+    if (nx == 1 && ny > 0) {
+        // One column of several lines is a table of one variable over the
+        // lines, as one line is a table over its columns.
+        table.SetGrid(static_cast<int32_t>(ny), rl, rl, static_cast<long double>(sel.rowHigh));
+        table.Values().swap(block);
+        return;
+    }
     table.SetGrid(static_cast<int32_t>(nx), cl, cl, static_cast<long double>(cl + nx - 1), static_cast<int32_t>(ny),
                   rl, rl, static_cast<long double>(sel.rowHigh));
     table.Values().swap(block);

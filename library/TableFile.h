@@ -32,9 +32,9 @@ struct TNumberFileSelection {
 
 // Reads the file at path (format 't' text, 'i' integers, 'e' extended) into
 // the table. The rows of the file become the table's first index and the
-// values within a row its second; a file or selection of one row gives a
-// one-dimensional table. The grid indices and arguments are the row and
-// column numbers. Errors (at position in source): 155 the file cannot be
+// values within a row its second; a file or selection of one row, or of one
+// column, gives a one-dimensional table. The grid indices and arguments are
+// the row and column numbers. Errors (at position in source): 155 the file cannot be
 // opened, 158 it cannot be read or holds a number that does not convert
 // (both with the file name as the error name), 59 no values, or a count,
 // row length or selection that does not fit. The table changes only when

@@ -338,6 +338,11 @@ TEST_F(Tables, TextFilesWithEveryLineEnd)
         ASSERT_EQ(Read(path, "text, columns = 2..3"), 0);
         EXPECT_EQ(Eval("t[2, 3]"), 6.0L);
         EXPECT_EQ(Eval("tableFirst(t, 2)"), 2.0L);
+        // One column: a table of one variable over the lines.
+        ASSERT_EQ(Read(path, "text, columns = 2..2"), 0);
+        EXPECT_EQ(t.ny, 0);
+        EXPECT_EQ(t.Values(), (std::vector<long double>{2.0L, 5.0L}));
+        EXPECT_EQ(t.x1, 2.0L);
         // A one-column file is one row; a row range picks values 2 to 4.
         const std::string column = File("column.txt", "1" + e + "2" + e + "3" + e + "4" + e + "5" + e);
         ASSERT_EQ(Read(column, "text"), 0);
