@@ -7,6 +7,8 @@ namespace kv {
 
 namespace {
 
+// Items per block of the first stages (128 KiB of them).
+constexpr std::size_t kCacheBlock = 4096;
 constexpr long double kTwoPi = 6.283185307179586476925286766559005768L;
 
 // cos and sin of 2 pi j / n for 0 <= j < n/2, n a power of two of at least 2.
@@ -47,6 +49,29 @@ const std::vector<TComplexRec>& CachedRoots(std::size_t n)
     return roots;
 }
 
+// One stage of butterflies of span len over the items begin..end; the roots
+// of this stage are every stride-th of the table.
+void Stage(TComplexRec* x, const TComplexRec* w, std::size_t stride, std::size_t len, std::size_t begin,
+           std::size_t end, long double sign)
+{
+    const std::size_t half = len / 2;
+    for (std::size_t start = begin; start < end; start += len) {
+        TComplexRec* a = x + start;
+        TComplexRec* b = a + half;
+        const TComplexRec* root = w;
+        for (std::size_t j = 0; j < half; ++j, root += stride) {
+            const long double c = root->Re, s = sign * root->Im;
+            const long double br = b[j].Re, bi = b[j].Im, ar = a[j].Re, ai = a[j].Im;
+            const long double tr = br * c - bi * s;
+            const long double ti = br * s + bi * c;
+            b[j].Re = ar - tr;
+            b[j].Im = ai - ti;
+            a[j].Re = ar + tr;
+            a[j].Im = ai + ti;
+        }
+    }
+}
+
 } // namespace
 
 bool IsPowerOfTwo(std::size_t n) { return n != 0 && (n & (n - 1)) == 0; }
@@ -64,22 +89,13 @@ void Fft(std::vector<TComplexRec>& x, bool inverse)
     }
     const std::vector<TComplexRec>& w = CachedRoots(n);
     const long double sign = inverse ? 1.0L : -1.0L;
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const std::size_t half = len / 2, stride = n / len;
-        for (std::size_t start = 0; start < n; start += len) {
-            TComplexRec* a = &x[start];
-            TComplexRec* b = a + half;
-            for (std::size_t j = 0; j < half; ++j) {
-                const long double c = w[j * stride].Re, s = sign * w[j * stride].Im;
-                const long double tr = b[j].Re * c - b[j].Im * s;
-                const long double ti = b[j].Re * s + b[j].Im * c;
-                b[j].Re = a[j].Re - tr;
-                b[j].Im = a[j].Im - ti;
-                a[j].Re += tr;
-                a[j].Im += ti;
-            }
-        }
-    }
+    // The stages of short span run block by block while a block stays in
+    // the cache; the same butterflies in another order.
+    const std::size_t block = n < kCacheBlock ? n : kCacheBlock;
+    for (std::size_t begin = 0; begin < n; begin += block)
+        for (std::size_t len = 2; len <= block; len <<= 1)
+            Stage(x.data(), w.data(), n / len, len, begin, begin + block, sign);
+    for (std::size_t len = block * 2; len <= n; len <<= 1) Stage(x.data(), w.data(), n / len, len, 0, n, sign);
 }
 
 } // namespace kv
