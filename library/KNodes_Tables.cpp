@@ -8,6 +8,7 @@
 #include "core/KNewSynt.h"
 #include "core/KNodes_Expr.h"
 #include "core/Utils_file.h"
+#include "library/KNodes_Integral.h"
 #include "library/TableFile.h"
 
 namespace kv {
@@ -275,18 +276,6 @@ TGrid GridOf(TNode* range, int64_t limit)
     return g;
 }
 
-// Keeps an 80-bit variable's value and puts it back when the scope ends.
-class TKeptVariable {
-public:
-    explicit TKeptVariable(long double* v) : var_(v), saved_(*v) {}
-    ~TKeptVariable() { *var_ = saved_; }
-    TKeptVariable(const TKeptVariable&) = delete;
-    TKeptVariable& operator=(const TKeptVariable&) = delete;
-private:
-    long double* var_;
-    long double saved_;
-};
-
 } // namespace
 
 // ---- shared helpers
@@ -359,7 +348,7 @@ void TTableCmd::Execute()
         gy = GridOf(Child(5), kMaxElements / gx.n);
     }
     std::vector<long double> block(static_cast<size_t>(gx.n * gy.n), 0.0L);
-    TKeptVariable keepX(x);
+    TKeepValue keepX(x);
     auto sweep = [&](long double* row) {
         *x = gx.a;
         for (int64_t i = 0; i + 1 < gx.n; ++i) {
@@ -373,7 +362,7 @@ void TTableCmd::Execute()
         sweep(block.data());
         t.SetGrid(static_cast<int32_t>(gx.n), gx.i0, gx.a, gx.b);
     } else {
-        TKeptVariable keepY(y);
+        TKeepValue keepY(y);
         *y = gy.a;
         for (int64_t j = 0; j + 1 < gy.n; ++j) {
             sweep(block.data() + j * gx.n);

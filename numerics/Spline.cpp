@@ -83,6 +83,20 @@ long double CubicBSplineCoefficient(const long double* Y, std::size_t n, int64_t
            6.0L;
 }
 
+// The sum of the basis functions that reach x times their control points:
+// those of the grid cells around x and, beyond the ends, of reach more.
+long double BSplineSum(const long double* Y, std::size_t n, long double x0, long double x1, long double x,
+                       int64_t reach, long double (*control)(const long double*, std::size_t, int64_t))
+{
+    const long double h = (x1 - x0) / static_cast<long double>(n);
+    const int64_t g = GridCell(x, x0, h, n);
+    const int64_t last = static_cast<int64_t>(n);
+    long double sum = 0.0L;
+    for (int64_t k = std::max<int64_t>(g - reach, -reach); k <= std::min<int64_t>(g + 1 + reach, last + reach); ++k)
+        sum += CubicBSplineBasis((x - x0 - static_cast<long double>(k) * h) / h) * control(Y, n, k);
+    return sum;
+}
+
 } // namespace
 
 void NaturalSpline(const long double* X, const long double* Y, std::size_t n, long double* M)
@@ -159,25 +173,13 @@ long double CubicBSplineBasis(long double t)
 
 long double CubicBSplineValue(const long double* Y, std::size_t n, long double x0, long double x1, long double x)
 {
-    const long double h = (x1 - x0) / static_cast<long double>(n);
-    const int64_t g = GridCell(x, x0, h, n);
-    const int64_t last = static_cast<int64_t>(n);
-    long double sum = 0.0L;
-    for (int64_t k = std::max<int64_t>(g - 1, -1); k <= std::min<int64_t>(g + 2, last + 1); ++k)
-        sum += CubicBSplineBasis((x - x0 - static_cast<long double>(k) * h) / h) * ExtendedSampleLinear(Y, n, k);
-    return sum;
+    return BSplineSum(Y, n, x0, x1, x, 1, ExtendedSampleLinear);
 }
 
 long double CubicBSplinePrefilteredValue(const long double* Y, std::size_t n, long double x0, long double x1,
                                          long double x)
 {
-    const long double h = (x1 - x0) / static_cast<long double>(n);
-    const int64_t g = GridCell(x, x0, h, n);
-    const int64_t last = static_cast<int64_t>(n);
-    long double sum = 0.0L;
-    for (int64_t k = std::max<int64_t>(g - 2, -2); k <= std::min<int64_t>(g + 3, last + 2); ++k)
-        sum += CubicBSplineBasis((x - x0 - static_cast<long double>(k) * h) / h) * CubicBSplineCoefficient(Y, n, k);
-    return sum;
+    return BSplineSum(Y, n, x0, x1, x, 2, CubicBSplineCoefficient);
 }
 
 } // namespace kv

@@ -19,6 +19,7 @@
 #include "core/KNewSynt.h"
 #include "core/KStream.h"
 #include "library/KLibrary.h"
+#include "tests/support/TableProgram.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -44,36 +45,16 @@ protected:
     }
     void TearDown() override { Kv().Reset(); }
 
-    static Tabl& T(const std::string& name) { return *dynamic_cast<Tabl*>(MainModl()->FindByName(name)); }
+    static Tabl& T(const std::string& name) { return kvtest::TableNamed(name); }
     static Arrr& A(const std::string& name) { return *dynamic_cast<Arrr*>(MainModl()->FindByName(name)); }
     static Varr& V(const std::string& name) { return *dynamic_cast<Varr*>(MainModl()->FindByName(name)); }
-
     static void Fill(const std::string& name, const std::vector<long double>& values, long double x0, long double x1)
     {
-        Tabl& t = T(name);
-        ASSERT_TRUE(t.SetGrid(static_cast<int32_t>(values.size()), 1, x0, x1));
-        t.Values() = values;
+        kvtest::FillTable(name, values, x0, x1);
     }
-    static int Run(const std::string& text)
-    {
-        Kv().Err.ErrorPos = 0;
-        if (ExecuteText(text)) return 0;
-        return Kv().Err.ErrorCode;
-    }
-    static long double Eval(const std::string& text)
-    {
-        Kv().Err.ErrorPos = 0;
-        const long double v = EvaluateText(text);
-        EXPECT_EQ(Kv().Err.ErrorPos, 0) << text << ": error " << Kv().Err.ErrorCode;
-        return v;
-    }
-    // The code and position of the error an expression ends with.
-    static std::pair<int, int> EvalError(const std::string& text)
-    {
-        Kv().Err.ErrorPos = 0;
-        (void)EvaluateText(text);
-        return {Kv().Err.ErrorPos > 0 ? Kv().Err.ErrorCode : 0, Kv().Err.ErrorPos};
-    }
+    static int Run(const std::string& text) { return kvtest::RunCode(text); }
+    static long double Eval(const std::string& text) { return kvtest::EvalValue(text); }
+    static std::pair<int, int> EvalError(const std::string& text) { return kvtest::EvalError(text); }
     static std::vector<long double> Numbers(const std::string& name) { return A(name).Numbers(); }
 
     kvtest::TempDir dir_;

@@ -20,6 +20,7 @@
 #include "core/KNewSynt.h"
 #include "library/KLibrary.h"
 #include "numerics/KNodes_TableMath.h"
+#include "tests/support/TableProgram.h"
 
 namespace {
 
@@ -78,36 +79,15 @@ protected:
     }
     void TearDown() override { Kv().Reset(); }
 
-    static Tabl& T(const std::string& name) { return *dynamic_cast<Tabl*>(MainModl()->FindByName(name)); }
+    static Tabl& T(const std::string& name) { return kvtest::TableNamed(name); }
     static long double Var(const std::string& name) { return dynamic_cast<Varr*>(MainModl()->FindByName(name))->value; }
-
-    // A one-dimensional table of these values on [x0, x1].
     static void Fill(const std::string& name, const std::vector<long double>& values, long double x0, long double x1)
     {
-        Tabl& t = T(name);
-        ASSERT_TRUE(t.SetGrid(static_cast<int32_t>(values.size()), 1, x0, x1));
-        t.Values() = values;
+        kvtest::FillTable(name, values, x0, x1);
     }
-    // The code of the error a statement ends with (0: none), and its position.
-    static int Run(const std::string& text)
-    {
-        Kv().Err.ErrorPos = 0;
-        if (ExecuteText(text)) return 0;
-        return Kv().Err.ErrorCode;
-    }
-    static long double Eval(const std::string& text)
-    {
-        Kv().Err.ErrorPos = 0;
-        const long double v = EvaluateText(text);
-        EXPECT_EQ(Kv().Err.ErrorPos, 0) << text << ": error " << Kv().Err.ErrorCode;
-        return v;
-    }
-    static int EvalError(const std::string& text)
-    {
-        Kv().Err.ErrorPos = 0;
-        (void)EvaluateText(text);
-        return Kv().Err.ErrorPos > 0 ? Kv().Err.ErrorCode : 0;
-    }
+    static int Run(const std::string& text) { return kvtest::RunCode(text); }
+    static long double Eval(const std::string& text) { return kvtest::EvalValue(text); }
+    static int EvalError(const std::string& text) { return kvtest::EvalError(text).first; }
 };
 
 // ---------------------------------------------------------------- FFT
