@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "core/KContext.h"
-#include "core/KNewSynt.h"
-#include "core/KNodes_Expr.h"
-#include "core/Utils_file.h"
+#include "core/nodes/KNodeFactory.h"
+#include "core/nodes/KNodes_Expr.h"
+#include "core/files/Utils_file.h"
 #include "library/KNodes_Integral.h"
 #include "library/TableFile.h"
 
@@ -653,12 +653,6 @@ TNode* TblBndFncAction(const TSource& t, int& pos, TNode** ch, int n, const TGra
     return Make<TBndFncNode>(t, pos - 1, ch, n, p);
 }
 
-TNode* TDimFncAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 1) return nullptr;
-    return Make<TDimNode>(t, pos - 1, ch, n, p);
-}
-
 // table, range node, and k for the variants that take one.
 template <class T>
 TNode* ScanAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p, bool takesK)
@@ -709,23 +703,25 @@ TNode* ArrayToTabAction(const TSource& t, int& pos, TNode** ch, int n, const TGr
 
 } // namespace
 
-void RegisterTableActions()
+TActionTable TableFunctionActions()
 {
-    RegisterBuiltAction("TableCmd", &TableCmdAction);
-    RegisterBuiltAction("TblFileCmd", &TblFileCmdAction);
-    RegisterBuiltAction("TblIndFnc", &TblIndFncAction);
-    RegisterBuiltAction("TblArgFnc", &TblArgFncAction);
-    RegisterBuiltAction("TblBndFnc", &TblBndFncAction);
-    RegisterBuiltAction("TDimFnc", &TDimFncAction);
-    RegisterBuiltAction("TablRootFnc", &TablRootFncAction);
-    RegisterBuiltAction("TablMinFnc", &ExtremumAction<TTabMinNode>);
-    RegisterBuiltAction("TablMaxFnc", &ExtremumAction<TTabMaxNode>);
-    RegisterBuiltAction("TablIntegralFnc", &TablIntegralFncAction);
-    RegisterBuiltAction("TablRootsFnc", &ListAction<TRootsNode>);
-    RegisterBuiltAction("TablMinsFnc", &ListAction<TMinsNode>);
-    RegisterBuiltAction("TablMaxsFnc", &ListAction<TMaxsNode>);
-    RegisterBuiltAction("TabToArray", &TabToArrayAction);
-    RegisterBuiltAction("ArrayToTab", &ArrayToTabAction);
+    return {
+        {"TableCmd", &TableCmdAction},
+        {"TblFileCmd", &TblFileCmdAction},
+        {"TblIndFnc", &TblIndFncAction},
+        {"TblArgFnc", &TblArgFncAction},
+        {"TblBndFnc", &TblBndFncAction},
+        {"TDimFnc", &NodeAtEnd<TDimNode, 1>},
+        {"TablRootFnc", &TablRootFncAction},
+        {"TablMinFnc", &ExtremumAction<TTabMinNode>},
+        {"TablMaxFnc", &ExtremumAction<TTabMaxNode>},
+        {"TablIntegralFnc", &TablIntegralFncAction},
+        {"TablRootsFnc", &ListAction<TRootsNode>},
+        {"TablMinsFnc", &ListAction<TMinsNode>},
+        {"TablMaxsFnc", &ListAction<TMaxsNode>},
+        {"TabToArray", &TabToArrayAction},
+        {"ArrayToTab", &ArrayToTabAction},
+    };
 }
 
 } // namespace kv

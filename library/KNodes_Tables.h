@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/KMdObjs.h"
-#include "core/KNodes.h"
+#include "core/objects/KMdObjs.h"
+#include "core/KSubsystem.h"
+#include "core/nodes/KNodes.h"
 
 namespace kv {
 
@@ -165,6 +166,7 @@ public:
     void FillTable(Tabl& t) override;
 };
 
-void RegisterTableActions();
+// The grammar actions of this unit.
+TActionTable TableFunctionActions();
 
 } // namespace kv

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/KContext.h"
-#include "core/KExceptions.h"
-#include "core/KStream.h"
-#include "core/Utils_file.h"
-#include "core/Utils_str.h"
+#include "core/errors/KExceptions.h"
+#include "core/files/KStream.h"
+#include "core/files/Utils_file.h"
+#include "core/texts/Utils_str.h"
 
 namespace kv {
 

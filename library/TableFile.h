@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/KMdObjs.h"
+#include "core/objects/KMdObjs.h"
 
 namespace kv {
 

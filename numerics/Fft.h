@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/KComplexRec.h"
+#include "numerics/KComplexRec.h"
 
 namespace kv {
 

@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "core/KContext.h"
-#include "core/KExec.h"
-#include "core/KMdObjs.h"
-#include "core/KModule.h"
-#include "core/KNewSynt.h"
-#include "core/KStream.h"
-#include "library/KLibrary.h"
+#include "core/parse/KExec.h"
+#include "core/objects/KMdObjs.h"
+#include "core/objects/KModule.h"
+#include "shell/start/KStartup.h"
+#include "core/files/KStream.h"
 #include "tests/support/TableProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -32,8 +31,7 @@ class Tables : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        RegisterLibraryActions();
-        ASSERT_TRUE(InitGrammar(KV_BIN_DIR "/Kivrel.syn"));
+        ASSERT_TRUE(StartInterpreter(KV_BIN_DIR "/Kivrel.syn"));
     }
     void SetUp() override
     {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/KContext.h"
-#include "core/KExec.h"
-#include "core/KMdObjs.h"
-#include "core/KModule.h"
+#include "core/parse/KExec.h"
+#include "core/objects/KMdObjs.h"
+#include "core/objects/KModule.h"
 
 namespace kvtest {
 
