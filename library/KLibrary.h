@@ -1,7 +1,7 @@
 #pragma once
 // The standard library as a subsystem: the numeric built-ins, integrals,
 // sums and case expressions, complex numbers and the complex special
-// functions.
+// functions, tables and the table processing built-ins.
 #include "core/KSubsystem.h"
 
 namespace kv {

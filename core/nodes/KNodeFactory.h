@@ -19,22 +19,27 @@ struct TChildCount {
 constexpr TChildCount Exactly(int n) { return {n, n}; }
 constexpr TChildCount AtLeast(int n) { return {n, -1}; }
 inline constexpr TChildCount kAnyChildCount{0, -1};
+// A count may also be written as a number: n >= 0 exactly n children,
+// kSomeChildren at least one.
+inline constexpr int kSomeChildren = -1;
+constexpr TChildCount ChildCountOf(TChildCount c) { return c; }
+constexpr TChildCount ChildCountOf(int n) { return n >= 0 ? Exactly(n) : n == kSomeChildren ? AtLeast(1) : kAnyChildCount; }
 
 // A new T at the parse position less one (the last character of the item
 // the action ends) when the count of children fits, else nothing.
-template <class T, TChildCount Count = kAnyChildCount>
+template <class T, auto Count = kAnyChildCount>
 TNode* NodeAtEnd(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (!Count.Fits(n)) return nullptr;
+    if (!ChildCountOf(Count).Fits(n)) return nullptr;
     return new T(text, pos - 1, ch, n, p);
 }
 
 // A new T at the position of child Child (at the parse position when there
 // is no such child) moved by Shift, when the count of children fits.
-template <class T, TChildCount Count, int Child = 0, int Shift = 0>
+template <class T, auto Count, int Child = 0, int Shift = 0>
 TNode* NodeAtChild(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (!Count.Fits(n)) return nullptr;
+    if (!ChildCountOf(Count).Fits(n)) return nullptr;
     const int at = Child < n && ch[Child] ? ch[Child]->Position() : pos;
     return new T(text, at + Shift, ch, n, p);
 }
