@@ -33,6 +33,8 @@
 #include "library/KLibrary.h"
 #include "library/KNodes_Complex.h"
 #include "numerics/KNodes_ComplexSpecial.h"
+#include "numerics/KNodes_Matrix.h"
+#include "numerics/KNodes_SpecFunc.h"
 #include "shell/texts/KLanguage.h"
 
 using namespace kv;
@@ -212,6 +214,8 @@ int main(int argc, char** argv)
     }
     RegisterLibraryActions();
     RegisterComplexSpecialActions();
+    RegisterMatrixActions();
+    RegisterSpecialFunctionActions();
     if (!InitGrammar(grammar)) {
         std::cerr << "kvrun: the grammar " << grammar << " cannot be used";
         if (!LastParseRecord().message.empty()) std::cerr << ": " << LastParseRecord().message;

@@ -5,6 +5,8 @@
 #include "library/KLibrary.h"
 #include "library/KNodes_StFnc.h"
 #include "numerics/KNodes_ComplexSpecial.h"
+#include "numerics/KNodes_Matrix.h"
+#include "numerics/KNodes_SpecFunc.h"
 #include "shell/player/logic/KRunLoop.h"
 #include "core/Utils_file.h"
 #include "core/Utils_str.h"
@@ -119,6 +121,8 @@ std::string StartLanguage(const std::string& exeDir, int language)
     // settings are reset before each application.
     RegisterLibraryActions();
     RegisterComplexSpecialActions();
+    RegisterMatrixActions();
+    RegisterSpecialFunctionActions();
     static bool settingsRegistered = false;
     if (!settingsRegistered) {
         settingsRegistered = true;
