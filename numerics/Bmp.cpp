@@ -126,7 +126,10 @@ THeader ReadHeader(const TBytes& f) {
   }
   if (h.bpp <= 8) {
     const uint32_t most = 1u << h.bpp;
-    const uint32_t count = used == 0 || used > most ? most : used;
+    uint32_t count = used == 0 || used > most ? most : used;
+    // A palette that the pixels begin inside is as long as the room before them.
+    if (h.dataOffset > paletteAt && (h.dataOffset - paletteAt) / entryBytes < count)
+      count = static_cast<uint32_t>((h.dataOffset - paletteAt) / entryBytes);
     if (paletteAt + uint64_t(count) * entryBytes > f.Size()) Fail("the file ends inside the palette");
     h.palette.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -234,8 +237,7 @@ bool Exists(const std::string& path) {
   return static_cast<bool>(in);
 }
 
-// The header only: the first 14 + 124 bytes and the palette are enough for
-// ReadHeader's checks but not for the pixels, so the whole file is read.
+// The header of the file, checked as BmpDecode checks it.
 THeader HeaderOf(const std::string& path, std::string& bytes) {
   bytes = ReadWholeFile(path);
   return ReadHeader(TBytes(bytes));
