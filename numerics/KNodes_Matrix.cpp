@@ -643,7 +643,14 @@ protected:
     long double Op(long double s, long double x) const override { return s / x; }
 };
 
-class TArrTransp : public TMatrixNode {
+// A kernel of one matrix: transpose, or the Moore-Penrose pseudo-inverse
+// (singular values below the relative cut-off of the decomposition count
+// as 0).
+void Transposed(const Rec& x, Rec& out) { ArrTranspose(x, out); }
+void PseudoInverse(const Rec& x, Rec& out) { ArrPseudoInverse(x, out); }
+
+template <void (*Kernel)(const Rec&, Rec&)>
+class TMatrixKernel : public TMatrixNode {
 public:
     using TMatrixNode::TMatrixNode;
 protected:
@@ -651,23 +658,12 @@ protected:
     {
         TArrHolder x;
         Take(0, x);
-        Compute([&] { ArrTranspose(x.Get(), h.Get()); });
+        Compute([&] { Kernel(x.Get(), h.Get()); });
     }
 };
 
-// The Moore-Penrose pseudo-inverse (singular values below the relative
-// cut-off of the decomposition count as 0).
-class TArrInvers : public TMatrixNode {
-public:
-    using TMatrixNode::TMatrixNode;
-protected:
-    void Build(TArrHolder& h) override
-    {
-        TArrHolder x;
-        Take(0, x);
-        Compute([&] { ArrPseudoInverse(x.Get(), h.Get()); });
-    }
-};
+using TArrTransp = TMatrixKernel<&Transposed>;
+using TArrInvers = TMatrixKernel<&PseudoInverse>;
 
 // X^n for the truncated n of a square X; n = 0 gives the identity, n < 0 the
 // power of the pseudo-inverse.

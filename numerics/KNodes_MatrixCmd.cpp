@@ -206,12 +206,6 @@ public:
 
 // ================================================================ least squares
 
-// The operands of a least-squares statement, read from tables or arrays.
-struct TLsqOperand {
-    TArrHolder matrix;
-    std::vector<long double> vector;
-};
-
 // Child i as a matrix (table: 38 unless 2-D; array: 108 unless 2-D).
 void ReadMatrix(const TNode& n, int i, bool tables, TArrHolder& m, int32_t& rows, int32_t& cols)
 {
@@ -255,11 +249,19 @@ void CheckArrayTarget(const TNode& n, bool tables)
     if (ArrayOf(n.Child(last)).DimCount() != 1) FailAt(n, last, kErrNeed1D);
 }
 
-// nnls(A, b) to x: min ||A x - b|| with x >= 0.
-class TNnlsCmd : public TCommandNode {
+// A least-squares statement on tables (tables_) or on arrays.
+class TLsqStatement : public TCommandNode {
 public:
-    TNnlsCmd(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p, bool tables)
+    TLsqStatement(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p, bool tables)
         : TCommandNode(t, pos, ch, n, p), tables_(tables) {}
+protected:
+    bool tables_;
+};
+
+// nnls(A, b) to x: min ||A x - b|| with x >= 0.
+class TNnlsCmd : public TLsqStatement {
+public:
+    using TLsqStatement::TLsqStatement;
     void Execute() override
     {
         TArrHolder a;
@@ -273,15 +275,12 @@ public:
         StoreResult(*this, tables_, r.X);
         if (r.Status == kLsqIterationCap) FailAt(*this, 0, kErrNnlsCap);
     }
-private:
-    bool tables_;
 };
 
 // ldp(G, h) to x: min ||x|| with G x >= h.
-class TLDPCmd : public TCommandNode {
+class TLDPCmd : public TLsqStatement {
 public:
-    TLDPCmd(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p, bool tables)
-        : TCommandNode(t, pos, ch, n, p), tables_(tables) {}
+    using TLsqStatement::TLsqStatement;
     void Execute() override
     {
         TArrHolder g;
@@ -296,15 +295,12 @@ public:
         if (r.Status == kLsqIterationCap) FailAt(*this, 0, kErrNnlsCap);
         if (!r.Feasible) FailAt(*this, 0, kErrInfeasible);
     }
-private:
-    bool tables_;
 };
 
 // lsi(E, f, G, h) to x: min ||E x - f|| with G x >= h.
-class TLSICmd : public TCommandNode {
+class TLSICmd : public TLsqStatement {
 public:
-    TLSICmd(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p, bool tables)
-        : TCommandNode(t, pos, ch, n, p), tables_(tables) {}
+    using TLsqStatement::TLsqStatement;
     void Execute() override
     {
         TArrHolder e, g;
@@ -324,8 +320,6 @@ public:
         if (r.Status == kLsqIterationCap) FailAt(*this, 0, kErrNnlsCap);
         if (!r.Feasible) FailAt(*this, 2, kErrInfeasible);
     }
-private:
-    bool tables_;
 };
 
 // ================================================================ actions

@@ -48,31 +48,20 @@ protected:
     [[noreturn]] void Undefined() const { RaiseError(Text(), Child(0)->Position(), kErrMatrixFn); }
 };
 
-// J_nu(x): children nu, x.
-class TBessNode : public TSpecialNode {
+// J_nu(x), Y_nu(x) (faults as arithmetic) and I_nu(x) (faults: 14):
+// children nu, x.
+template <long double (*Fn)(long double, long double), bool CatchesFaults>
+class TBesselNode : public TSpecialNode {
 public:
     using TSpecialNode::TSpecialNode;
 protected:
-    long double Value(long double nu, long double x) override { return BesselJ(nu, x); }
-    bool Catches() const override { return false; }
+    long double Value(long double nu, long double x) override { return Fn(nu, x); }
+    bool Catches() const override { return CatchesFaults; }
 };
 
-// Y_nu(x).
-class TNeumanNode : public TSpecialNode {
-public:
-    using TSpecialNode::TSpecialNode;
-protected:
-    long double Value(long double nu, long double x) override { return BesselY(nu, x); }
-    bool Catches() const override { return false; }
-};
-
-// I_nu(x) (parameter 1).
-class TBessModifNode : public TSpecialNode {
-public:
-    using TSpecialNode::TSpecialNode;
-protected:
-    long double Value(long double nu, long double x) override { return BesselI(nu, x); }
-};
+using TBessNode = TBesselNode<&BesselJ, false>;
+using TNeumanNode = TBesselNode<&BesselY, false>;
+using TBessModifNode = TBesselNode<&BesselI, true>;
 
 // ErrorFunction of the kind given to the constructor: erf, erfc, erfcx.
 template <int Kind>
