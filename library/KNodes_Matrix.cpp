@@ -1,5 +1,5 @@
 // The matrix nodes of the language: building, taking apart, editing and
-// measuring matrices, and matrix algebra (see numerics/KNodes_Matrix.h).
+// measuring matrices, and matrix algebra (see library/KNodes_Matrix.h).
 #include "library/KNodes_Matrix.h"
 
 #include <algorithm>
@@ -62,8 +62,8 @@ protected:
     }
 };
 
-// Reads the matrix of a node that is not a TMatrixNode (a number node used
-// by the family's numeric members).
+// The matrix of child node n, for the members of the family that are not
+// matrix-valued themselves (numbers of a matrix, results into arrays).
 void MatrixOf(TNode* n, TArrHolder& h) { static_cast<TArrArithm*>(n)->GetMatrix(h.Get()); }
 
 // ================================================================ building

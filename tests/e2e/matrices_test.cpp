@@ -181,6 +181,8 @@ TEST(KvrunMatrices, ErrorsWithTheirPositions)
         {{"-e", "solve(sq * c = a3)"}, "", "error 120 at 16: Expected 1- or 2-dimensional array\n", 1},
         {{"-e", "solve(sq * c = ga)"}, "", "error 119 at 16: Invalid matrix size\n", 1},
         {{"-e", "d = [infinity, 1; 1, 1]; solve(d * c = sq)"}, "", "error 99 at 42: System of equations is not compatible\n", 1},
+        // a decomposition that cannot be made is an error, not silence
+        {{"-e", "d = [infinity, 1; 1, 1]; svd(d) to c, d, c"}, "", "error 88 at 30: Invalid floating point operation\n", 1},
     });
 }
 
