@@ -327,10 +327,10 @@ protected:
 // m, k, v: a copy of m with row (rows) or column k replaced by v. k is not
 // truncated: a k beyond the count is 119, then a k that is not a positive
 // whole number 39 (both at child 2).
+template <bool Rows>
 class TArrReplace : public TMatrixNode {
 public:
-    TArrReplace(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p, bool rows)
-        : TMatrixNode(t, pos, ch, n, p), rows_(rows) {}
+    using TMatrixNode::TMatrixNode;
 protected:
     void Build(TArrHolder& h) override
     {
@@ -339,26 +339,24 @@ protected:
         TArrHolder v;
         Take(2, v);
         Rec& m = h.Get();
-        const int64_t along = rows_ ? m.Cols : m.Rows;
-        const int64_t count = rows_ ? m.Rows : m.Cols;
+        const int64_t along = Rows ? m.Cols : m.Rows;
+        const int64_t count = Rows ? m.Rows : m.Cols;
         if (!IsVectorOf(v.Get(), along) || k > count) FailAt(1, kErrMatrixSize);
         if (!(k >= 1.0L) || k != std::trunc(k)) FailAt(1, kErrParamType);
         const int64_t at = static_cast<int64_t>(k);
         for (int64_t i = 1; i <= along; ++i) {
-            long double& e = rows_ ? At(m, at, i) : At(m, i, at);
+            long double& e = Rows ? At(m, at, i) : At(m, i, at);
             e = v.Get().Data[i - 1];
         }
     }
-private:
-    bool rows_;
 };
 
 // m, k: m without row (rows) or column k. Deleting the only row or column
 // would leave no matrix: 119 as for a k outside the range.
+template <bool Rows>
 class TArrDelete : public TMatrixNode {
 public:
-    TArrDelete(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p, bool rows)
-        : TMatrixNode(t, pos, ch, n, p), rows_(rows) {}
+    using TMatrixNode::TMatrixNode;
 protected:
     void Build(TArrHolder& h) override
     {
@@ -366,23 +364,21 @@ protected:
         Take(0, m);
         const long double k = Truncated(Child(1));
         const int64_t rows = m.Get().Rows, cols = m.Get().Cols;
-        const int64_t count = rows_ ? rows : cols;
+        const int64_t count = Rows ? rows : cols;
         if (!(k >= 1.0L && k <= count) || count == 1) FailAt(1, kErrMatrixSize);
         const int64_t at = static_cast<int64_t>(k);
-        NewResult(h, rows_ ? rows - 1 : rows, rows_ ? cols : cols - 1);
+        NewResult(h, Rows ? rows - 1 : rows, Rows ? cols : cols - 1);
         int64_t c2 = 1;
         for (int64_t c = 1; c <= cols; ++c) {
-            if (!rows_ && c == at) continue;
+            if (!Rows && c == at) continue;
             int64_t r2 = 1;
             for (int64_t r = 1; r <= rows; ++r) {
-                if (rows_ && r == at) continue;
+                if (Rows && r == at) continue;
                 At(h.Get(), r2++, c2) = At(m.Get(), r, c);
             }
             ++c2;
         }
     }
-private:
-    bool rows_;
 };
 
 // ================================================================ numbers of a matrix
@@ -817,6 +813,10 @@ KV_MATRIX_ACTION(ArrTgAction, TArrTrigOf<3>, "m")
 KV_MATRIX_ACTION(ArrCtgAction, TArrTrigOf<4>, "m")
 KV_MATRIX_ACTION(ArrElemAbsAction, TArrElemAbs, "m")
 KV_MATRIX_ACTION(MTraceAction, TMTrace, "m")
+KV_MATRIX_ACTION(ArrReplaceRowAction, TArrReplace<true>, "msm")
+KV_MATRIX_ACTION(ArrReplaceColAction, TArrReplace<false>, "msm")
+KV_MATRIX_ACTION(ArrDelRowAction, TArrDelete<true>, "ms")
+KV_MATRIX_ACTION(ArrDelColAction, TArrDelete<false>, "ms")
 
 #undef KV_MATRIX_ACTION
 
@@ -887,34 +887,6 @@ TNode* ArrTriangAction(const TSource& t, int& pos, TNode** ch, int n, const TGra
 {
     if (p.value < 1 || p.value > 4) return nullptr;
     return Make<TArrTriang>(t, pos, ch, n, p, (p.value == 2 || p.value == 4) ? "ms" : "m");
-}
-
-TNode* ReplaceAction(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p, bool rows)
-{
-    if (!Kinds(ch, n, "msm")) return nullptr;
-    return new TArrReplace(t, FirstPos(ch, n, pos), ch, n, p, rows);
-}
-TNode* ArrReplaceRowAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    return ReplaceAction(t, pos, ch, n, p, true);
-}
-TNode* ArrReplaceColAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    return ReplaceAction(t, pos, ch, n, p, false);
-}
-
-TNode* DeleteAction(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p, bool rows)
-{
-    if (!Kinds(ch, n, "ms")) return nullptr;
-    return new TArrDelete(t, FirstPos(ch, n, pos), ch, n, p, rows);
-}
-TNode* ArrDelRowAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    return DeleteAction(t, pos, ch, n, p, true);
-}
-TNode* ArrDelColAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    return DeleteAction(t, pos, ch, n, p, false);
 }
 
 TNode* NumberOfAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
