@@ -324,7 +324,7 @@ protected:
     }
 };
 
-// m, k, v: a copy of m with row (rows) or column k replaced by v. k is not
+// m, k, v: a copy of m with row (Rows) or column k replaced by v. k is not
 // truncated: a k beyond the count is 119, then a k that is not a positive
 // whole number 39 (both at child 2).
 template <bool Rows>
@@ -351,7 +351,7 @@ protected:
     }
 };
 
-// m, k: m without row (rows) or column k. Deleting the only row or column
+// m, k: m without row (Rows) or column k. Deleting the only row or column
 // would leave no matrix: 119 as for a k outside the range.
 template <bool Rows>
 class TArrDelete : public TMatrixNode {

@@ -1,4 +1,4 @@
-// Special-function nodes (see numerics/KNodes_SpecFunc.h).
+// Special-function nodes (see library/KNodes_SpecFunc.h).
 #include "library/KNodes_SpecFunc.h"
 
 #include <cfenv>
