@@ -193,6 +193,8 @@ TEST(KvrunMatrices, LeastSquaresStatements)
     Check({
                 // the unconstrained solution (-1/3, 2/3) has a negative part
         {{"-e", fill + "; nnls(ga, hv) to v1", "-x", "v1[1]", "-x", "v1[2]"}, " 0\n 0.5\n", "", 0},
+        // only the extents count, not the bounds
+        {{"-e", "h0[0] = 1; h0[1] = 2; h0[2] = -1; nnls(ga, h0) to v1", "-x", "v1[2]"}, " 0.5\n", "", 0},
         {{"-e", fill + "; nnls(gneg, hv) to v1", "-x", "v1[1]", "-x", "v1[2]"}, " 0\n 0\n", "", 0},
         {{"-e", fill + "; nnls(identity2, p34) to v1", "-x", "v1[1]", "-x", "v1[2]"}, "", "error 76 at 73: Undefined value\n", 1},
         {{"-e", fill + "; fill; nnls(identity2, p34) to v1", "-x", "v1[1]", "-x", "v1[2]"}, " 3\n 4\n", "", 0},
