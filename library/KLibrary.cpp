@@ -6,6 +6,8 @@
 #include "library/KNodes_Matrix.h"
 #include "library/KNodes_SpecFunc.h"
 #include "library/KNodes_StFnc.h"
+#include "library/KNodes_TableMath.h"
+#include "library/KNodes_Tables.h"
 
 namespace kv {
 
@@ -15,7 +17,7 @@ TActionTable LibraryActions()
 {
     TActionTable t;
     for (const TActionTable& part : {NumericActions(), IntegralActions(), ComplexActions(), ComplexSpecialActions(),
-                                     MatrixActions(), SpecialFunctionActions()})
+                                     TableFunctionActions(), TableMathActions(), MatrixActions(), SpecialFunctionActions()})
         AppendActions(t, part);
     return t;
 }

@@ -78,6 +78,10 @@ TEST(KvrunMatrices, BuildingAndTakingApart)
         {{"-e", "c = deleteColumn(m, 2.9)", "-x", "columnCount(c)", "-x", "c[2, 2]"}, " 2\n 6\n", "", 0},
         // a number spreads over every element of an array that has bounds
         {{"-e", "a3 = 7", "-x", "a3[2, 1, 2]", "-e", "c = x", "-x", "c[1]"}, " 7\n 2\n", "", 0},
+        // a table value is a number, the table alone an array of its values
+        {{"-e", "tabulate(tt, tx + 2*ty^2, tx = 1..2, 2, ty = 1..2, 2); c = tt[2, 1] * sq", "-x", "c[1, 1]",
+          "-e", "c = tt(1.5, 1) + sq", "-x", "c[1, 1]", "-e", "c = tt", "-x", "det(c)", "-x", "det(tt)"},
+         " 8\n 5.5\n-6\n 6\n", "", 0},
         // a matrix written in a declaration
         {{"-x", "sq[2, 1]", "-x", "columnCount(m)"}, " 1\n 3\n", "", 0},
     });
