@@ -558,18 +558,14 @@ TNode* FSubpComplAction(const TSource& text, int& pos, TNode** ch, int n, const 
 
 namespace {
 
-bool ComplexValueText(TNode& root, std::string& shown)
-{
-    if (!IsComplexNode(&root)) return false;
-    shown = ComplexText(ValueOf(&root));
-    return true;
-}
+bool IsComplexRoot(const TNode& root) { return IsComplexNode(&root); }
+void ShowComplex(TNode& root, std::string& shown) { shown = ComplexText(ValueOf(&root)); }
 
 } // namespace
 
 void RegisterComplexKind()
 {
-    AddValueText(&ComplexValueText);
+    AddValueFamily({&IsComplexRoot, &ShowComplex});
     // Complex parameters, locals and results of subprograms.
     TSlotKindHooks hooks;
     hooks.newObject = [] { return static_cast<TModlObj*>(new Compl(nullptr)); };

@@ -142,10 +142,17 @@ void DeclareText(const std::string& text)
 
 namespace {
 
-std::vector<TValueText>& ValueTexts()
+std::vector<TValueFamily>& ValueFamilies()
 {
-    static std::vector<TValueText> added;
+    static std::vector<TValueFamily> added;
     return added;
+}
+
+const TValueFamily* AddedFamilyOf(const TNode& root)
+{
+    for (const TValueFamily& f : ValueFamilies())
+        if (f.is(root)) return &f;
+    return nullptr;
 }
 
 // The families of values that the core builds.
@@ -169,12 +176,33 @@ bool CoreValueText(TNode& root, std::string& shown)
     return true;
 }
 
+// The text of a value that was read whole.
+bool ShowValue(TNode& root, std::string& shown)
+{
+    try {
+        if (const TValueFamily* f = AddedFamilyOf(root)) {
+            f->show(root, shown);
+            return true;
+        }
+        if (CoreValueText(root, shown)) return true;
+        throw EAbstractError(); // a family without a text form
+    } catch (const EKivrelError&) {
+        return false;
+    } catch (const std::exception& ex) {
+        SetError(std::string(), 1, kErrFault);
+        Kv().Err.ErrorName = ex.what();
+        return false;
+    }
+}
+
 } // namespace
 
-void AddValueText(TValueText show)
+void AddValueFamily(TValueFamily family)
 {
-    auto& list = ValueTexts();
-    if (std::find(list.begin(), list.end(), show) == list.end()) list.push_back(show);
+    auto& list = ValueFamilies();
+    for (const TValueFamily& f : list)
+        if (f.is == family.is) return;
+    list.push_back(family);
 }
 
 bool EvaluateValue(const std::string& text, std::string& shown)
@@ -185,21 +213,41 @@ bool EvaluateValue(const std::string& text, std::string& shown)
         shown = NumberToText(0.0L);
         return true;
     }
-    std::unique_ptr<TNode> root = ParseExpression(text, "Calculate");
-    if (Kv().Err.ErrorPos > 0) return false;
-    if (!root) return true;
-    try {
-        for (TValueText show : ValueTexts())
-            if (show(*root, shown)) return true;
-        if (CoreValueText(*root, shown)) return true;
-        throw EAbstractError(); // a family without a text form
-    } catch (const EKivrelError&) {
-        return false;
-    } catch (const std::exception& ex) {
-        SetError(std::string(), 1, kErrFault);
-        Kv().Err.ErrorName = ex.what();
+    TInterpreter& kv = Kv();
+    kv.Err.ErrorPos = 0;
+    TSource src = MakeSource(text);
+    int pos = 1;
+    std::unique_ptr<TNode> root(ParseSource(src, pos, Start("Calculate")));
+    const bool whole = pos > static_cast<int>(text.size());
+    if (root && kv.Err.ErrorPos <= 0 && whole) return ShowValue(*root, shown);
+
+    // Not a value read whole. What is reported is the error of the reading
+    // that got furthest: the value reading's when it failed further in (or
+    // read a value of an added family and left text over), else the error of
+    // the text as a number expression (EvaluateText); a text that reads as a
+    // number or a string expression is still shown as that.
+    const bool valueFailed = !root || kv.Err.ErrorPos > 0 || AddedFamilyOf(*root);
+    if (root && kv.Err.ErrorPos <= 0) SetError(text, pos, kErrLeftOver);
+    root.reset();
+    const TErrorState valueError = kv.Err;
+    std::unique_ptr<TProcessRecord> valueRecord = std::move(kv.LastParse);
+    kv.LastParse = std::make_unique<TProcessRecord>();
+
+    const long double v = EvaluateText(text);
+    if (kv.Err.ErrorPos <= 0) {
+        shown = NumberToText(v);
+        return true;
+    }
+    if (kv.Err.ErrorCode != kErrSyntax && kv.Err.ErrorCode != kErrLeftOver) return false;
+    const int numericPos = kv.Err.ErrorPos;
+    if (std::unique_ptr<TNode> s = ParseStringExpression(text); s && kv.Err.ErrorPos <= 0) return ShowValue(*s, shown);
+    if (valueFailed && valueError.ErrorPos > numericPos) {
+        kv.Err = valueError;
+        kv.LastParse = std::move(valueRecord);
         return false;
     }
+    EvaluateText(text); // the number expression's error
+    return false;
 }
 
 int CompileDeclarationText(const std::string& text)

@@ -33,17 +33,20 @@ long double EvaluateText(const std::string& text);
 // writes it as the calculator line and kvrun -x show it: a number in the
 // number format, a string as it is, a complex number as "<re,im>", a boolean
 // or an enumeration value as its item's name. False with the error pending
-// when the text does not parse, has text left over (error 2) or fails while
-// it is evaluated.
+// when the text is no value or fails while it is evaluated; for a text that
+// does not read whole as a value, the error of the reading that got
+// furthest (the value's or the text's as a number expression).
 bool EvaluateValue(const std::string& text, std::string& shown);
 
-// How the values of one family of nodes are written: true when root is of
-// that family, with its value's text in shown (errors raise). The core knows
-// numbers, strings, booleans and enumeration values; a subsystem whose
-// values are of another family (complex numbers) adds its own when it is
-// installed. Added ones are asked first.
-using TValueText = bool (*)(TNode& root, std::string& shown);
-void AddValueText(TValueText show);
+// A family of values that a subsystem adds (complex numbers): whether a
+// node is of the family, and the text of its value (errors raise). The core
+// knows numbers, strings, booleans and enumeration values; added families
+// are asked first.
+struct TValueFamily {
+    bool (*is)(const TNode& root);
+    void (*show)(TNode& root, std::string& shown);
+};
+void AddValueFamily(TValueFamily family);
 
 // Expression and target parses; the caller owns the node. The expression
 // parses report left-over text as error 2 and still return the node.
