@@ -26,7 +26,7 @@ enum class TMatrixErrc : int {
   ShapeMismatch = 2,  // operand sizes do not fit together
   NotSquare = 3,      // a square matrix is needed
   NonFinite = 4,      // an operand holds NaN or an infinity
-  NotConverged = 5,   // the QR iteration of the SVD hit its step cap
+  NotConverged = 5,   // the QR iteration of the SVD used up its budget
   TooLarge = 6,       // element count does not fit the index range
   Overflow = 7,       // a result left the range of 80-bit reals
 };
@@ -147,14 +147,16 @@ class TMyMatrix {
 // digit 1 gives all n left vectors (U n x n), 2 or more the first min(n, p)
 // (U n x min(n, p)); the units digit must be 1 (V is always formed).
 // Construction throws EMatrixError: BadShape, NonFinite (M holds NaN or
-// infinity), NotConverged (30 QR steps without a singular value
-// converging) or Overflow (elements so close to the largest 80-bit value
-// that a column norm overflows).
+// infinity), NotConverged (the QR iteration used up its budget) or Overflow
+// (elements so close to the largest 80-bit value that a column norm
+// overflows).
 class TSVD {
  public:
-  static constexpr int kMaxQrSteps = 30;
+  static constexpr int kMaxQrSteps = 10;
 
-  // maxQrSteps: the cap of QR steps for one singular value.
+  // maxQrSteps: the budget of the QR iteration, in full-length sweeps per
+  // singular value on average (maxQrSteps * k^2 inner steps for a k x k
+  // bidiagonal; ordinary matrices take about 2).
   explicit TSVD(const TMyMatrix& m, int job = 11, int maxQrSteps = kMaxQrSteps);
 
   int32_t N() const { return n_; }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "graded_matrices.h"
 #include "matrix_ref.inc"
 
 namespace {
@@ -414,6 +415,49 @@ TEST(Lsi, UncertifiedSolutionIsFlagged) {
     ExpectLsiOptimal(&e.Get(), f, g.Get(), h, r, 1000 * kEps);
   } else {
     EXPECT_EQ(r.Status, kLsqInaccurate);
+  }
+}
+
+// Least squares and LSI on the graded and structured matrices of
+// graded_matrices.h (whose decomposition once failed to converge): E = A,
+// f = A x0, three random constraint rows G, once with h = G x0 - 1 (x0
+// strictly feasible, the constraints inactive) and once with the first
+// constraint pushed past x0 so that it is active. The solutions are certified
+// KKT points within n eps (100 + kappa) relative, kappa = s(1) / s(n) of
+// the aimed-at values (capped at 1 / (n eps), the solvers' cut-off), the
+// accuracy a solve through the decomposition has; the unconstrained least
+// squares solution has a residual within the same bound.
+TEST(Lsi, GradedMatrices) {
+  for (const graded::TCase& c : graded::AllCases()) {
+    if (c.Sigma.empty()) continue;
+    SCOPED_TRACE(c.Name);
+    const int32_t n = c.A.Rows();
+    const long double nEps = n * kEps;
+    const long double kappa = std::min(c.Sigma.front() / c.Sigma.back(), 1.0L / nEps);
+    const long double rel = nEps * (100.0L + kappa);
+    TArrHolder e(c.A.ToArr());
+    graded::TRandom rng(static_cast<uint64_t>(n));
+    std::vector<long double> x0(static_cast<size_t>(n));
+    for (auto& v : x0) v = rng.Next();
+    const std::vector<long double> f = Mul(e.Get(), x0);
+
+    const std::vector<long double> z = LsqSvdSolve(e.Get(), f);
+    EXPECT_LE(Norm(Sub(Mul(e.Get(), z), f)), rel * Frob(e.Get()) * Norm(z));
+
+    TArrHolder g(ArrNew(3, n));
+    for (int64_t k = 0; k < 3LL * n; ++k) g.Get().Data[k] = rng.Next();
+    std::vector<long double> h = Mul(g.Get(), x0);
+    for (auto& v : h) v -= 1.0L;
+    TLdpResult r = Lsi(e.Get(), f, g.Get(), h);
+    EXPECT_EQ(r.Status, kLsqFinished);
+    EXPECT_EQ(r.Feasible, 1);
+    ExpectLsiOptimal(&e.Get(), f, g.Get(), h, r, rel);
+    h[0] += 2.0L;
+    r = Lsi(e.Get(), f, g.Get(), h);
+    EXPECT_EQ(r.Status, kLsqFinished);
+    EXPECT_EQ(r.Feasible, 1);
+    ExpectLsiOptimal(&e.Get(), f, g.Get(), h, r, rel);
+    EXPECT_GT(r.Multipliers[0], 0.0L);
   }
 }
 
