@@ -41,7 +41,8 @@ void ComplexBesselI(const TComplexRec& z, long double nu, TComplexRec& result);
 // kind = 1: Ai(x); any other kind: Bi(x).
 long double AiryReal(int kind, long double x);
 
-// Ai(z). A real z gives an imaginary part of exactly 0. Beyond |z| = 4e12 (where
-// the phase of the result keeps no significant digit) only an underflowed 0 is
-// returned; any other result there is a NaN with FE_INVALID raised.
+// Ai(z). A real z gives an imaginary part of exactly 0. The phase 2/3 z^(3/2) is
+// carried to about 128 bits, which keeps 1e-16 of it up to |z| = 1e14; beyond,
+// only an underflowed 0 is returned, and any other result is a NaN with
+// FE_INVALID raised (for AiryReal too, at x < -1e14).
 void ComplexAiryAi(const TComplexRec& z, TComplexRec& result);
