@@ -496,9 +496,46 @@ JYH RealPositive(long double x, long double nu) {
   return JYH{C(j, 0.0L), C(y, 0.0L), C(j, y), C(j, -y)};
 }
 
+// The same recurrence off the real axis (Re z >= 0, Im z > 0), on H1 and H2:
+// each is computed to its own relative accuracy, however different their
+// sizes. The error of the other solution that a step admits grows by about
+// e^(nu^2 Im z / (2 |z|^2)) over the recurrence; it is used where that
+// exponent is at most 1/2.
+bool UpwardHankel(C z, long double nu, JYH& out) {
+  const long double nl = std::floor(nu);
+  if (!(nl <= kMaxOrderSteps)) return false;
+  const long double mu = nu - nl;
+  const JYH a = FromEngine(z, mu), b = FromEngine(z, mu + 1.0L);
+  C p0 = a.h1, q0 = a.h2, p1 = b.h1, q1 = b.h2;
+  if (std::isnan(p0.real()) || std::isnan(p1.real()) || std::isnan(q0.real()) || std::isnan(q1.real())) return false;
+  const C inv = 1.0L / z;
+  const int steps = static_cast<int>(nl) - 1;
+  for (int k = 1; k <= steps; ++k) {
+    const C f = (2.0L * (mu + k)) * inv;
+    const C p2 = f * p1 - p0, q2 = f * q1 - q0;
+    p0 = p1;
+    p1 = p2;
+    q0 = q1;
+    q1 = q2;
+  }
+  out.h1 = p1;
+  out.h2 = q1;
+  out.j = 0.5L * (p1 + q1);
+  const C d = 0.5L * (p1 - q1);
+  out.y = C(d.imag(), -d.real());  // (H1 - H2) / (2i)
+  return true;
+}
+
 // nu >= 0, Re z >= 0, Im z >= 0.
 JYH FirstQuadrant(C z, long double nu) {
   if (z.imag() == 0.0L) return RealPositive(z.real(), nu);
+  const long double az = std::abs(z);
+  if (az > nu && nu >= 2.0L && !(az >= kAsymRadius && az >= 0.25L * nu * nu) &&
+      nu * nu * z.imag() <= az * az) {
+    JYH out;
+    if (UpwardHankel(z, nu, out)) return out;
+    return Invalid4();
+  }
   return FromEngine(z, nu);
 }
 
