@@ -168,6 +168,39 @@ void Axpy(int32_t n, long double a, const long double* x, long double* y) {
   for (int32_t i = 0; i < n; ++i) y[i] += a * x[i];
 }
 
+// Applies the reflection with vector v (pivot element vpivot) to count
+// columns of length n starting at first, stride apart: for each column y,
+// y += t v with t = -(v . y) / vpivot. Columns are taken in pairs, so that v
+// is loaded once for two of them; every column's own sums run in the same
+// order as one Dot and one Axpy would, so the results are the same.
+void ReflectColumns(int32_t n, const long double* v, long double vpivot, long double* first, int64_t stride,
+                    int32_t count) {
+  int32_t k = 0;
+  for (; k + 1 < count; k += 2) {
+    long double* y1 = first + stride * k;
+    long double* y2 = y1 + stride;
+    long double d1 = 0.0L, d2 = 0.0L;
+    for (int32_t i = 0; i < n; ++i) {
+      d1 += v[i] * y1[i];
+      d2 += v[i] * y2[i];
+    }
+    const long double t1 = -d1 / vpivot, t2 = -d2 / vpivot;
+    if (t1 != 0.0L && t2 != 0.0L) {
+      for (int32_t i = 0; i < n; ++i) {
+        y1[i] += t1 * v[i];
+        y2[i] += t2 * v[i];
+      }
+    } else {
+      Axpy(n, t1, v, y1);
+      Axpy(n, t2, v, y2);
+    }
+  }
+  for (; k < count; ++k) {
+    long double* y = first + stride * k;
+    Axpy(n, -Dot(n, v, y) / vpivot, v, y);
+  }
+}
+
 void Scal(int32_t n, long double a, long double* x) {
   for (int32_t i = 0; i < n; ++i) x[i] = a * x[i];
 }
@@ -304,14 +337,9 @@ void TSVD::Decompose(TMyMatrix& xm, int job, int maxQrSteps) {
       }
       s(l) = -s(l);
     }
-    for (int32_t j = lp1; j <= p; ++j) {
-      if (l <= nct && s(l) != 0.0L) {
-        const long double t = -Dot(n - l + 1, XP(l, l), XP(l, j)) / X(l, l);
-        Axpy(n - l + 1, t, XP(l, l), XP(l, j));
-      }
-      // Row l of x, for the row transformation.
-      e(j) = X(l, j);
-    }
+    if (l <= nct && s(l) != 0.0L && lp1 <= p) ReflectColumns(n - l + 1, XP(l, l), X(l, l), XP(l, lp1), n, p - l);
+    // Row l of x, for the row transformation.
+    for (int32_t j = lp1; j <= p; ++j) e(j) = X(l, j);
     if (l <= nct)
       for (int32_t i = l; i <= n; ++i) *UP(i, l) = X(i, l);
     if (l <= nrt) {
@@ -347,10 +375,7 @@ void TSVD::Decompose(TMyMatrix& xm, int job, int maxQrSteps) {
   }
   for (int32_t l = nct; l >= 1; --l) {
     if (s(l) != 0.0L) {
-      for (int32_t j = l + 1; j <= ncu; ++j) {
-        const long double t = -Dot(n - l + 1, UP(l, l), UP(l, j)) / *UP(l, l);
-        Axpy(n - l + 1, t, UP(l, l), UP(l, j));
-      }
+      if (l + 1 <= ncu) ReflectColumns(n - l + 1, UP(l, l), *UP(l, l), UP(l, l + 1), n, ncu - l);
       Scal(n - l + 1, -1.0L, UP(l, l));
       *UP(l, l) = 1.0L + *UP(l, l);
       for (int32_t i = 1; i < l; ++i) *UP(i, l) = 0.0L;
@@ -364,10 +389,7 @@ void TSVD::Decompose(TMyMatrix& xm, int job, int maxQrSteps) {
   for (int32_t l = p; l >= 1; --l) {
     const int32_t lp1 = l + 1;
     if (l <= nrt && e(l) != 0.0L) {
-      for (int32_t j = lp1; j <= p; ++j) {
-        const long double t = -Dot(p - l, VP(lp1, l), VP(lp1, j)) / *VP(lp1, l);
-        Axpy(p - l, t, VP(lp1, l), VP(lp1, j));
-      }
+      if (lp1 <= p) ReflectColumns(p - l, VP(lp1, l), *VP(lp1, l), VP(lp1, lp1), p, p - l);
     }
     for (int32_t i = 1; i <= p; ++i) *VP(i, l) = 0.0L;
     *VP(l, l) = 1.0L;
