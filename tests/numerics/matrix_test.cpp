@@ -20,20 +20,7 @@ namespace {
 constexpr long double kEps = LDBL_EPSILON;
 
 // Deterministic uniform numbers in [-1, 1) (splitmix64).
-class TRandom {
- public:
-  explicit TRandom(uint64_t seed) : state_(seed) {}
-  long double Next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    z ^= z >> 31;
-    return static_cast<long double>(z >> 11) * 0x1p-52L - 1.0L;
-  }
-
- private:
-  uint64_t state_;
-};
+using graded::TRandom;
 
 TArrRec FromCols(int32_t rows, int32_t cols, const long double* data) {
   TArrRec r = ArrNew(rows, cols);
