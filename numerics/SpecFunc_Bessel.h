@@ -24,7 +24,7 @@
 // I of integer order for x < 0) have an imaginary part of exactly 0 there.
 #pragma once
 
-#include "library/KComplex.h"
+#include "numerics/KComplex.h"
 
 // The value returned at the poles at argument 0.
 inline constexpr long double kBesselPoleSentinel = 1e4000L;
