@@ -578,32 +578,33 @@ JYH AllOrders(C z, long double nu) {
 // I and K of a complex argument (z != 0).
 void ModifiedAll(C z, long double nu, C& iv, C& kv) {
   const long double m = std::fabs(nu);
-  C im, km;
-  const long double lnI = (z.imag() == 0.0L && z.real() > 0.0L && m >= kLargeOrder) ? LnIOfLargeOrder(m, z.real()) : 0.0L;
+  // I and K at w = z (right half-plane) or w = -z (left one).
+  const bool left = z.real() < 0.0L;
+  const C w = left ? -z : z;
+  C iw, kw;
+  const long double lnI = (w.imag() == 0.0L && m >= kLargeOrder) ? LnIOfLargeOrder(m, w.real()) : 0.0L;
+  const long double inf = std::numeric_limits<long double>::infinity();
   if (lnI < kLnUnderflow) {
-    im = C(0.0L, 0.0L);
-    km = C(std::numeric_limits<long double>::infinity(), 0.0L);
+    iw = C(0.0L, 0.0L);
+    kw = C(inf, 0.0L);
   } else if (lnI > kLnOverflow) {
-    im = C(std::numeric_limits<long double>::infinity(), 0.0L);
-    km = C(0.0L, 0.0L);
-  } else if (z.real() >= 0.0L) {
-    const ScaledIK r = ComputeScaledIK(z, m);
-    if (!r.ok) {
-      iv = kv = C(QuietNaN(), QuietNaN());
-      return;
-    }
-    im = r.is * std::exp(z);
-    km = r.ks * std::exp(-z);
+    iw = C(inf, 0.0L);
+    kw = C(0.0L, 0.0L);
   } else {
-    // z = w e^(+-i pi), w = -z; the sign is that of Im z (the negative axis takes +).
-    const C w = -z;
     const ScaledIK r = ComputeScaledIK(w, m);
     if (!r.ok) {
       iv = kv = C(QuietNaN(), QuietNaN());
       return;
     }
-    const C iw = r.is * std::exp(w);
-    const C kw = r.ks * std::exp(-w);
+    iw = r.is * std::exp(w);
+    kw = r.ks * std::exp(-w);
+  }
+  C im, km;
+  if (!left) {
+    im = iw;
+    km = kw;
+  } else {
+    // z = w e^(+-i pi); the sign is that of Im z (the negative axis takes +).
     const long double sg = z.imag() >= 0.0L ? 1.0L : -1.0L;
     const C e = ExpIPi(sg * m);
     im = e * iw;

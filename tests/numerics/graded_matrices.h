@@ -113,18 +113,33 @@ inline TCase HadamardCase() {
   return c;
 }
 
-// Every family, built once.
-inline const std::vector<TCase>& AllCases() {
-  static const std::vector<TCase> cases = [] {
-    std::vector<TCase> v;
-    for (int32_t n : {50, 100})
-      for (int k = 10; k <= 18; ++k) v.push_back(GradedCase(n, k));
-    v.push_back(RandDiagCase(100));
-    v.push_back(RandDiagCase(200));
-    v.push_back(HadamardCase());
-    return v;
-  }();
-  return cases;
+// The families, each built once and only when a test asks for it (the
+// tests of each family run as processes of their own).
+enum class TFamily { Graded50, Graded100, Structured };
+
+inline const char* FamilyName(TFamily f) {
+  switch (f) {
+    case TFamily::Graded50: return "Graded50";
+    case TFamily::Graded100: return "Graded100";
+    default: return "Structured";
+  }
 }
+
+inline const std::vector<TCase>& Cases(TFamily f) {
+  static std::vector<TCase> cache[3];
+  std::vector<TCase>& v = cache[static_cast<int>(f)];
+  if (v.empty()) {
+    if (f == TFamily::Structured) {
+      v.push_back(RandDiagCase(100));
+      v.push_back(RandDiagCase(200));
+      v.push_back(HadamardCase());
+    } else {
+      for (int k = 10; k <= 18; ++k) v.push_back(GradedCase(f == TFamily::Graded50 ? 50 : 100, k));
+    }
+  }
+  return v;
+}
+
+inline const TFamily kAllFamilies[] = {TFamily::Graded50, TFamily::Graded100, TFamily::Structured};
 
 }  // namespace graded

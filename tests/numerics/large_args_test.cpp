@@ -131,6 +131,18 @@ TEST(LargeOrder, UnderflowAndOverflowOfHugeOrders) {
     EXPECT_EQ(v, c.want) << c.what;
     EXPECT_EQ(std::fetestexcept(kFaults), c.flag) << c.what;
   }
+  // The complex functions on the real axis, either side.
+  for (long double x : {10.0L, -10.0L, 1e6L, -1e6L}) {
+    TComplexRec v;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    ComplexBesselI(TComplexRec{x, 0.0L}, 2e6L, v);
+    EXPECT_EQ(v.Re, 0.0L) << (double)x;
+    EXPECT_EQ(v.Im, 0.0L) << (double)x;
+    ComplexBesselJ(TComplexRec{x, 0.0L}, 2e6L, v);
+    EXPECT_EQ(v.Re, 0.0L) << (double)x;
+    EXPECT_EQ(v.Im, 0.0L) << (double)x;
+    EXPECT_EQ(std::fetestexcept(kFaults), 0) << (double)x;
+  }
   // I_2e6(1.32e6) is about e^-9800: representable, but beyond the order cap.
   std::feclearexcept(FE_ALL_EXCEPT);
   EXPECT_TRUE(std::isnan(BesselI(2e6L, 1.32e6L)));

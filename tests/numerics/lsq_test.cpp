@@ -427,8 +427,10 @@ TEST(Lsi, UncertifiedSolutionIsFlagged) {
 // the aimed-at values (capped at 1 / (n eps), the solvers' cut-off), the
 // accuracy a solve through the decomposition has; the unconstrained least
 // squares solution has a residual within the same bound.
-TEST(Lsi, GradedMatrices) {
-  for (const graded::TCase& c : graded::AllCases()) {
+class LsiGraded : public testing::TestWithParam<graded::TFamily> {};
+
+TEST_P(LsiGraded, SolutionsAreCertified) {
+  for (const graded::TCase& c : graded::Cases(GetParam())) {
     if (c.Sigma.empty()) continue;
     SCOPED_TRACE(c.Name);
     const int32_t n = c.A.Rows();
@@ -460,6 +462,9 @@ TEST(Lsi, GradedMatrices) {
     EXPECT_GT(r.Multipliers[0], 0.0L);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(All, LsiGraded, testing::ValuesIn(graded::kAllFamilies),
+                         [](const testing::TestParamInfo<graded::TFamily>& i) { return graded::FamilyName(i.param); });
 
 TEST(LdpLsi, RaiseNoFloatingPointFaults) {
   std::feclearexcept(FE_ALL_EXCEPT);

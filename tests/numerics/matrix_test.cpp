@@ -269,8 +269,10 @@ TEST(ArrSvd, RandomMatricesAreReconstructedAndOrthogonal) {
 // orthogonality ||Q^T Q - I|| within 100 n units of 80-bit rounding
 // (relative to ||A||), and singular values within 100 n eps s(1) of the
 // ones the construction aims at.
-TEST(ArrSvd, GradedAndStructuredMatricesConverge) {
-  for (const graded::TCase& c : graded::AllCases()) {
+class GradedFamily : public testing::TestWithParam<graded::TFamily> {};
+
+TEST_P(GradedFamily, SvdConverges) {
+  for (const graded::TCase& c : graded::Cases(GetParam())) {
     SCOPED_TRACE(c.Name);
     const int32_t n = c.A.Rows();
     TArrHolder a(c.A.ToArr());
@@ -307,8 +309,8 @@ TEST(ArrSvd, GradedAndStructuredMatricesConverge) {
 //   - pseudo-inverse: the Penrose condition ||A P A - A|| (products formed
 //     in 113-bit arithmetic, so that only P's own rounding counts) stays
 //     within n eps ||A|| (100 + kappa).
-TEST(MatrixOperations, SolveAndPseudoInverseWorkOnGradedMatrices) {
-  for (const graded::TCase& c : graded::AllCases()) {
+TEST_P(GradedFamily, SolveAndPseudoInverseWork) {
+  for (const graded::TCase& c : graded::Cases(GetParam())) {
     SCOPED_TRACE(c.Name);
     const int32_t n = c.A.Rows();
     const long double nEps = n * kEps;
@@ -350,8 +352,8 @@ TEST(MatrixOperations, SolveAndPseudoInverseWorkOnGradedMatrices) {
 // sum over i of 100 n eps s(1) / s(i) (checked where that is below 1/2);
 // the sign is that of the construction, +1. Where the matrix has no aimed-at
 // values, |det| is the product of the singular values.
-TEST(MatrixOperations, DeterminantWorksOnGradedMatrices) {
-  for (const graded::TCase& c : graded::AllCases()) {
+TEST_P(GradedFamily, DeterminantWorks) {
+  for (const graded::TCase& c : graded::Cases(GetParam())) {
     SCOPED_TRACE(c.Name);
     const int32_t n = c.A.Rows();
     TArrHolder a(c.A.ToArr());
@@ -371,6 +373,9 @@ TEST(MatrixOperations, DeterminantWorksOnGradedMatrices) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(All, GradedFamily, testing::ValuesIn(graded::kAllFamilies),
+                         [](const testing::TestParamInfo<graded::TFamily>& i) { return graded::FamilyName(i.param); });
 
 TEST(ArrSvd, ScaledMatrixScalesValues) {
   TArrHolder a(Random(12, 9, 77)), b(Random(12, 9, 77, 1e-10L));
