@@ -1,7 +1,9 @@
 // Dense real matrices in 80-bit extended precision: the record in which
 // matrices travel between nodes (TArrRec), the small matrix and vector
-// classes, the singular value decomposition (LINPACK DSVDC: Householder
-// bidiagonalisation, then implicit-shift QR with Givens rotations) and the
+// classes, the singular value decomposition (Householder bidiagonalisation
+// as in LINPACK DSVDC, then implicit-shift QR with Givens rotations, with
+// Demmel and Kahan's zero-shift sweeps and convergence tests relative to
+// each value's neighbourhood, so that graded matrices converge) and the
 // matrix operations built on it.
 //
 // Errors: every operation checks its operands and reports bad shapes,
