@@ -3,6 +3,7 @@
 #include "library/KNodes_Complex.h"
 #include "library/KNodes_Integral.h"
 #include "library/KNodes_StFnc.h"
+#include "library/KSymbolic.h"
 
 namespace kv {
 
@@ -11,6 +12,7 @@ void RegisterLibraryActions()
     RegisterNumericActions();
     RegisterIntegralActions();
     RegisterComplexActions();
+    RegisterSymbolicActions();
 }
 
 } // namespace kv
