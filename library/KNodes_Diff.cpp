@@ -223,9 +223,10 @@ protected:
     }
 };
 
-// u^v, as the power operator computes it: a power that the library cannot
-// form (a negative base and a fractional exponent, a zero base and a
-// negative exponent) is error 88.
+// u^v. A whole exponent below 10 in size multiplies u by itself (a
+// negative one takes the reciprocal); other exponents go through the
+// library's power. A power that cannot be formed (a negative base and a
+// fractional exponent, a zero base and a negative exponent) is error 88.
 class TDiffPowerNode : public TDiffBinaryNode {
 public:
     using TDiffBinaryNode::TDiffBinaryNode;
@@ -244,32 +245,66 @@ public:
         if (a.empty()) return b.empty() ? "0" : b;
         return b.empty() ? a : Join({a, "+", b});
     }
+    long double Derivative(const std::string& name) override
+    {
+        long double v, d;
+        Walk(name, v, d, false);
+        return d;
+    }
+    void ValueAndDerivative(const std::string& name, long double& v, long double& d) override
+    {
+        Walk(name, v, d, true);
+    }
 protected:
     long double Value(long double a, long double b) const override { return Pow(a, b); }
     long double Deriv(long double u, long double du, long double v, long double dv) const override
     {
+        long double r;
+        return Slope(u, du, v, dv, false, r);
+    }
+private:
+    void Walk(const std::string& name, long double& v, long double& d, bool wantValue)
+    {
+        long double u, du, w, dw;
+        Sym(0)->ValueAndDerivative(name, u, du);
+        Sym(1)->ValueAndDerivative(name, w, dw);
+        d = Slope(u, du, w, dw, wantValue, v);
+    }
+    // u' v u^(v-1) + v' u^v ln|u|; a term whose factor u' or v' is 0 is 0.
+    // The power u^v is formed once where it is needed (also as the value r
+    // when wantValue), and u^(v-1) from it.
+    long double Slope(long double u, long double du, long double v, long double dv, bool wantValue, long double& r) const
+    {
+        const bool power = wantValue || (dv != 0.0L && u != 0.0L);
+        if (power) r = Pow(u, v);
         long double a = 0.0L, b = 0.0L;
-        if (du != 0.0L && v != 0.0L) a = Product(du, Product(v, Pow(u, v - 1.0L)));
+        if (du != 0.0L && v != 0.0L) {
+            const long double p = power && u != 0.0L ? Checked(r, u, r / u, 88) : Pow(u, v - 1.0L);
+            a = Product(du, Product(v, p));
+        }
         if (dv != 0.0L) {
             if (u == 0.0L) {
                 if (!(v > 0.0L)) Fail(88); // u^v ln|u| has the limit 0 only for v > 0
             } else {
-                ClearFpFaults();
                 const long double l = std::log(std::fabs(u));
-                if (FpFaulted()) Fail(88);
-                b = Product(dv, Product(Pow(u, v), l));
+                if (FunctionFault(u, l)) Fail(88);
+                b = Product(dv, Product(r, l));
             }
         }
-        const long double r = a + b;
-        if (ArithmeticFault(a, b, r)) Fail(88);
-        return r;
+        return Checked(a, b, a + b, 88);
     }
-private:
     long double Pow(long double a, long double b) const
     {
-        ClearFpFaults();
-        const long double r = std::pow(a, b);
-        if (FpFaulted()) Fail(88);
+        long double r;
+        if (b == std::trunc(b) && std::fabs(b) < 10.0L) {
+            if (a == 0.0L && b < 0.0L) Fail(88);
+            r = 1.0L;
+            for (int k = static_cast<int>(std::fabs(b)); k > 0; --k) r *= a;
+            if (b < 0.0L) r = 1.0L / r;
+        } else {
+            r = std::pow(a, b);
+        }
+        if (ArithmeticFault(a, b, r)) Fail(88);
         return r;
     }
     long double Product(long double a, long double b) const { return Checked(a, b, a * b, 88); }
@@ -372,7 +407,6 @@ public:
     }
     long double GetNumber() override
     {
-        ClearFpFaults();
         const long double u = row_.trig ? GetNumberInRange(Child(0), -1e16L, 1e16L) : Sym(0)->GetNumber();
         return Value(u);
     }
@@ -418,12 +452,12 @@ private:
     {
         bool fault = false;
         const long double r = row_.value(u, fault);
-        if (fault || FpFaulted()) Fail(kErrMath);
+        if (fault || FunctionFault(u, r)) Fail(kErrMath);
         return r;
     }
+    // u' f'(u); nothing of f' is computed where u does not change.
     void Walk(const std::string& name, long double& v, long double& d, bool wantValue)
     {
-        ClearFpFaults();
         long double u, du;
         Sym(0)->ValueAndDerivative(name, u, du);
         if (row_.trig) CheckArgumentRange(Child(0), u, -1e16L, 1e16L);
@@ -431,8 +465,9 @@ private:
         d = 0.0L;
         if (du == 0.0L) return;
         bool fault = false;
-        d = du * row_.slope(u, fault);
-        if (fault || FpFaulted() || ArithmeticFault(du, du, d)) Fail(kErrMath);
+        const long double s = row_.slope(u, fault);
+        d = du * s;
+        if (fault || FunctionFault(u, s) || ArithmeticFault(du, s, d)) Fail(kErrMath);
     }
     const TFnRow& row_;
 };
@@ -443,7 +478,6 @@ public:
     using TSymbolNode::TSymbolNode;
     long double GetNumber() override
     {
-        ClearFpFaults();
         const long double b = Sym(1)->GetNumber();
         const long double x = Sym(0)->GetNumber();
         long double lx, lb;
@@ -475,14 +509,13 @@ private:
     {
         lb = std::log(b);
         lx = std::log(x);
-        if (FpFaulted() || lb == 0.0L) Fail(kErrMath);
+        if (FunctionFault(b, lb) || FunctionFault(x, lx) || lb == 0.0L) Fail(kErrMath);
         const long double r = lx / lb;
-        if (FpFaulted()) Fail(kErrMath);
+        if (ArithmeticFault(lx, lb, r)) Fail(kErrMath);
         return r;
     }
     void Walk(const std::string& name, long double& v, long double& d)
     {
-        ClearFpFaults();
         long double u, du, w, dw, lu, lw;
         Sym(1)->ValueAndDerivative(name, w, dw);
         Sym(0)->ValueAndDerivative(name, u, du);
@@ -490,7 +523,7 @@ private:
         d = 0.0L;
         if (du != 0.0L) d = du / (u * lw);
         if (dw != 0.0L) d -= lu * dw / (w * lw * lw);
-        if (FpFaulted() || !std::isfinite(d)) Fail(kErrMath);
+        if (!std::isfinite(d)) Fail(kErrMath);
     }
 };
 

@@ -24,6 +24,11 @@ inline bool ArithmeticFault(long double a, long double b, long double r)
                               : __builtin_isfinite(a) && __builtin_isfinite(b);
 }
 
+// A fault of a function f evaluated at x, read off its result r: a NaN of an
+// argument that is none (an invalid operation), an infinity of a finite one
+// (a pole or an overflow). No flag needs to be cleared or tested for that.
+inline bool FunctionFault(long double x, long double r) { return ArithmeticFault(x, x, r); }
+
 // Error 18 at the argument node, as GetNumberInRange reports it, unless
 // low <= v <= high.
 void CheckArgumentRange(TNode* argument, long double v, long double low, long double high);
