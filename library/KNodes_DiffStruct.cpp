@@ -33,6 +33,42 @@ std::unique_ptr<TSymbolNode> ParseSymbolTree(const std::string& text)
     return std::unique_ptr<TSymbolNode>(s);
 }
 
+// A tree that a node parsed from generated text and keeps. The texts of
+// all kept trees are counted together: textual expansion can multiply a
+// tree with every level (a function whose body names its parameter twice
+// doubles it with every call inside a call), and the kept trees must stay
+// within a bound of memory (error 63 beyond it).
+class TKeptTree {
+public:
+    TKeptTree() = default;
+    TKeptTree(const TKeptTree&) = delete;
+    TKeptTree& operator=(const TKeptTree&) = delete;
+    ~TKeptTree() { Reset(); }
+    TSymbolNode* Get() const { return tree_.get(); }
+    explicit operator bool() const { return tree_ != nullptr; }
+    // Parses text in place of the kept tree.
+    TSymbolNode* Parse(const std::string& text, const TNode& at)
+    {
+        Reset();
+        if (text.size() > kMaxKept - total_) RaiseError(at.Text(), at.Position(), 63);
+        tree_ = ParseSymbolTree(text);
+        size_ = text.size();
+        total_ += size_;
+        return tree_.get();
+    }
+private:
+    void Reset()
+    {
+        tree_.reset();
+        total_ -= size_;
+        size_ = 0;
+    }
+    static constexpr size_t kMaxKept = size_t(1) << 22;
+    inline static size_t total_ = 0;
+    std::unique_ptr<TSymbolNode> tree_;
+    size_t size_ = 0;
+};
+
 // ---- table elements
 
 // t[i] (parameter 1), t[i,j] (2), t(x) (3), t(x,y) (4).
@@ -201,16 +237,17 @@ private:
         std::string e = ChildText(0);
         std::string m = Inner();
         Modl* module = Kv().CurrentModule;
-        if (second_ && e == keyText_ && m == keyName_ && module == keyModule_) return second_.get();
+        if (second_ && e == keyText_ && m == keyName_ && module == keyModule_) return second_.Get();
         CheckNativeStack(TNode::Text(), position_);
-        std::unique_ptr<TSymbolNode> tree = ParseSymbolTree(Sym(0)->DerivativeText(m));
-        second_ = std::move(tree);
+        const std::string d = Sym(0)->DerivativeText(m);
+        keyText_.clear();
+        second_.Parse(d, *this);
         keyText_ = std::move(e);
         keyName_ = std::move(m);
         keyModule_ = module;
-        return second_.get();
+        return second_.Get();
     }
-    std::unique_ptr<TSymbolNode> second_;
+    TKeptTree second_;
     std::string keyText_, keyName_;
     Modl* keyModule_ = nullptr;
 };
@@ -349,59 +386,22 @@ private:
         return Join({"sum(", t, ")for(", n, "=", Num(Child(2)->GetNumber()), "..", Num(Child(3)->GetNumber()),
                      step, c, ")"});
     }
-    // (prod t_k)' = sum over i of t_i' * prod over k <> i of t_k, with a new
-    // index variable i.
+    // (prod t_k)' = sum over i of t_i' * prod over k <> i of t_k. The loop
+    // variable n itself runs through i: the inner products over the values
+    // below and above it read their bounds before they change n, and give
+    // it back when they end, so the text needs no variable of its own.
     std::string ProductRuleText(const std::string& dt)
     {
         const std::string t = ChildText(0);
         const std::string n = LoopName();
-        const std::string c = Condition() ? Condition()->StringValue() : std::string();
-        const std::string i = IndexVariable({t, dt, c, n});
-        const std::string s = SubstituteName(dt, n, i, true);
-        const std::string a = Num(Child(2)->GetNumber()), b = Num(Child(3)->GetNumber());
-        if (!Condition())
-            return Join({"sum((", s, ")*product(", t, ")for(", n, "=", a, "..", b, ",", n, "<>", i, "))for(", i, "=",
-                         a, "..", b, ")"});
-        return Join({"sum((", s, ")*product(", t, ")for(", n, "=", a, "..", b, ",{", c, "}and{", n, "<>", i,
-                     "}))for(", i, "=", a, "..", b, ",", SubstituteName(c, n, i, true), ")"});
+        const std::string c = Condition() ? "," + Condition()->StringValue() : std::string();
+        const long double a = std::nearbyint(Child(2)->GetNumber()), b = std::nearbyint(Child(3)->GetNumber());
+        const std::string lo = Num(std::fmin(a, b)), hi = Num(std::fmax(a, b));
+        return Join({"sum((", dt, ")*case|{", n, ">", lo, "}=>product(", t, ")for(", n, "=", lo, "..", n, "-1", c,
+                     ") else 1 _case*case|{", n, "<", hi, "}=>product(", t, ")for(", n, "=", n, "+1..", hi, c,
+                     ") else 1 _case)for(", n, "=", Num(a), "..", Num(b), c, ")"});
     }
-    std::string IndexVariable(std::initializer_list<std::string> texts);
 };
-
-// Whether a name means something where the text will be parsed (the
-// current module, a subprogram's entries and imports); the system module's
-// own objects do not count.
-bool TakenOutsideSystem(const std::string& name)
-{
-    Modl* m = Kv().CurrentModule;
-    if (DefinedByName(m, name)) return true;
-    if (Subprog* sp = SubprogOfModule(m)) return FindImported(*sp, name, false) != nullptr;
-    return false;
-}
-
-// The loop variable of a product rule's sum: "Ip" and the smallest number
-// that none of the texts names and that no object of the program takes. It
-// lives in the system module, where every text sees it and where it is used
-// again by the next product rule instead of piling up.
-std::string TDiffSumFncNode::IndexVariable(std::initializer_list<std::string> texts)
-{
-    Modl* system = Kv().SystemModule;
-    for (int k = 1; k <= 100000; ++k) {
-        std::string name = "Ip" + std::to_string(k);
-        bool named = false;
-        for (const std::string& t : texts) named = named || ContainsName(t, name) || t == name;
-        if (named || TakenOutsideSystem(name)) continue;
-        TModlObj* o = DefinedByName(system, name);
-        if (o && !dynamic_cast<Varr*>(o)) continue;
-        if (!o) {
-            auto* v = new Varr();
-            v->SetName(name);
-            system->Declare(v);
-        }
-        return name;
-    }
-    Fail(70);
-}
 
 // ---- calls of expression functions
 
@@ -482,7 +482,8 @@ private:
     std::string Body(const std::string& d) const
     {
         const size_t eq = d.find('=');
-        const std::string body = eq == std::string::npos ? std::string() : d.substr(eq + 1);
+        std::string body = eq == std::string::npos ? std::string() : d.substr(eq + 1);
+        TrimLeadingBlanks(body);
         std::vector<std::string> params;
         size_t at = d.find('(');
         const size_t head = eq == std::string::npos ? d.size() : eq;
@@ -505,16 +506,17 @@ private:
     {
         const std::string d = Definition();
         Modl* module = Kv().CurrentModule;
-        if (tree_ && d == keyDefinition_ && module == keyModule_) return f(tree_.get());
+        if (tree_ && d == keyDefinition_ && module == keyModule_) return f(tree_.Get());
         CheckNativeStack(TNode::Text(), position_);
-        tree_ = ParseSymbolTree(Body(d));
+        keyDefinition_.clear();
+        tree_.Parse(Body(d), *this);
         keyDefinition_ = d;
         keyModule_ = module;
         TDepthStep step;
-        return f(tree_.get());
+        return f(tree_.Get());
     }
     std::vector<std::string> args_; // the function's name, then each argument's text
-    std::unique_ptr<TSymbolNode> tree_;
+    TKeptTree tree_;
     std::string keyDefinition_;
     Modl* keyModule_ = nullptr;
 };

@@ -431,16 +431,17 @@ TNode* InfAction(const TSource& t, int& pos, TNode**, int n, const TGrammarParam
     return new TSimpNumberNode(t, pos - 1, std::numeric_limits<long double>::infinity());
 }
 
-// A name (one child); or, between two markers, a name with its arguments
-// or indices, taken as one item by its text.
-TNode* NameAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam&)
+// A name (parameter 1); or (2) a name with its module, arguments or
+// indices, up to the marker after them, taken as one item by its text.
+TNode* NameAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n < 1) return nullptr;
     std::string name;
-    if (n == 1) {
+    if (p.value != 2) {
+        if (n != 1) return nullptr;
         ch[0]->GetString(name);
     } else {
-        const int from = std::max(0, ch[0]->Position());
+        const int from = std::max(0, ch[0]->Position() - 1);
         const int to = std::min(static_cast<int>(t->size()), ch[n - 1]->Position());
         if (to > from) name = t->substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
         CompactSourceText(name);

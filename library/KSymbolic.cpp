@@ -135,8 +135,12 @@ std::string SubstituteNames(const std::string& text, const std::vector<std::stri
                 out.append(w);
                 return;
             }
-            const char before = i > 0 ? text[i - 1] : 0;
-            const char after = j < text.size() ? text[j] : 0;
+            // The neighbours past any blanks.
+            size_t b = i, a = j;
+            while (b > 0 && IsBlankChar(text[b - 1])) --b;
+            while (a < text.size() && IsBlankChar(text[a])) ++a;
+            const char before = b > 0 ? text[b - 1] : 0;
+            const char after = a < text.size() ? text[a] : 0;
             if (plain || (OneOf(before, "(+[,") && OneOf(after, ")+-],"))) {
                 out += replacements[k];
             } else {

@@ -55,7 +55,7 @@ protected:
 };
 
 // The longest text that a derivative or simplifier node builds.
-constexpr size_t kMaxSymbolText = size_t(1) << 24;
+constexpr size_t kMaxSymbolText = size_t(1) << 20;
 
 // Every number that a symbolic node prints: "0" for zero (also -0), else the
 // FormatNumber text of at most 30 characters without its blanks.
@@ -76,7 +76,8 @@ const std::string& ElementNameRef(TNode* node, std::string& scratch);
 // replacements[k], in one pass, so that a replacement is never replaced
 // again. Quoted literals, fields after "." and members after "::" stay. A
 // replacement goes in as it is when plain is set, or when it stands between
-// one of ( + [ , and one of ) + - ] , ; else in brackets.
+// one of ( + [ , and one of ) + - ] , (blanks between do not count); else
+// in brackets.
 std::string SubstituteNames(const std::string& text, const std::vector<std::string>& names,
                             const std::vector<std::string>& replacements, bool plain);
 std::string SubstituteName(const std::string& text, const std::string& name, const std::string& replacement,
