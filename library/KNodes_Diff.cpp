@@ -275,7 +275,9 @@ private:
     // when wantValue), and u^(v-1) from it.
     long double Slope(long double u, long double du, long double v, long double dv, bool wantValue, long double& r) const
     {
-        const bool power = wantValue || (dv != 0.0L && u != 0.0L);
+        // Where neither u nor v changes, the power is still formed once to
+        // see that it has a value.
+        const bool power = wantValue || (dv != 0.0L && u != 0.0L) || (du == 0.0L && dv == 0.0L);
         if (power) r = Pow(u, v);
         long double a = 0.0L, b = 0.0L;
         if (du != 0.0L && v != 0.0L) {
@@ -463,7 +465,12 @@ private:
         if (row_.trig) CheckArgumentRange(Child(0), u, -1e16L, 1e16L);
         if (wantValue) v = Value(u);
         d = 0.0L;
-        if (du == 0.0L) return;
+        if (du == 0.0L) {
+            // No slope is formed, but where the function has no value
+            // neither has its derivative.
+            if (!wantValue) Value(u);
+            return;
+        }
         bool fault = false;
         const long double s = row_.slope(u, fault);
         d = du * s;

@@ -2,6 +2,7 @@
 // and their grammar actions.
 #include "library/KNodes_Simp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -530,6 +531,11 @@ void TSmplFncStrNode::GetString(std::string& out)
 {
     std::string text;
     Child(0)->GetString(text);
+    // An empty text stays empty.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return IsBlankChar(c); })) {
+        out.clear();
+        return;
+    }
     std::unique_ptr<TNode> root = ParseGeneratedText(text, "KSimpExpression");
     if (!dynamic_cast<TSimpNode*>(root.get())) RaiseError(text, 1, kErrSyntax);
     TNode* slot = root.release();
