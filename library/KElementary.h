@@ -71,4 +71,20 @@ inline long double AsInt64(long double r, bool& fault)
     return static_cast<long double>(static_cast<int64_t>(r));
 }
 
+// n(n-step)(n-2 step)... down to the last factor above 1 (n! for step 1,
+// n!! for step 2), 1 for n below 2. The product overflows after at most a
+// few thousand factors: it stops there and sets overflow.
+inline long double Factorial(long double n, long double step, bool& overflow)
+{
+    long double r = 1.0L;
+    for (long double f = n; f > 1.0L; f -= step) {
+        r *= f;
+        if (std::isinf(r)) {
+            overflow = true;
+            return r;
+        }
+    }
+    return r;
+}
+
 } // namespace kv::elementary

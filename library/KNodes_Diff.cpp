@@ -541,13 +541,9 @@ public:
     long double GetNumber() override
     {
         const long double n = std::nearbyint(GetNumberInRange(Child(0), 0.0L, 2147483647.0L));
-        const long double p = param_.value == 2 ? 2.0L : 1.0L;
-        long double r = 1.0L;
-        // The product overflows after at most a few thousand factors: stop there.
-        for (long double f = n; f > 1.0L; f -= p) {
-            r *= f;
-            if (std::isinf(r)) Fail(89);
-        }
+        bool overflow = false;
+        const long double r = Factorial(n, param_.value == 2 ? 2.0L : 1.0L, overflow);
+        if (overflow) Fail(89);
         return r;
     }
     void GetString(std::string& out) override

@@ -542,10 +542,7 @@ TNode* ArrayAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammar
 
 TNode* CaseAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n < 1) return nullptr;
-    for (int i = 1; i < n; i += 2)
-        if (!dynamic_cast<TSymbolNode*>(ch[i])) return nullptr;
-    if (n % 2 == 1 && !dynamic_cast<TSymbolNode*>(ch[n - 1])) return nullptr;
+    if (!CaseValuesAre<TSymbolNode>(ch, n)) return nullptr;
     return new TDiffCaseFncNode(t, pos - 1, ch, n, p);
 }
 

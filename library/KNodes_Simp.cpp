@@ -157,12 +157,9 @@ long double TSimpFactFncNode::GetNumber()
 {
     if (!IsConstant()) return 0.0L;
     const long double n = std::nearbyint(GetNumberInRange(Child(0), 0.0L, 2147483647.0L));
-    const long double p = param_.value == 2 ? 2.0L : 1.0L;
-    long double r = 1.0L;
-    for (long double f = n; f > 1.0L; f -= p) {
-        r *= f;
-        if (std::isinf(r)) Fail(89);
-    }
+    bool overflow = false;
+    const long double r = Factorial(n, param_.value == 2 ? 2.0L : 1.0L, overflow);
+    if (overflow) Fail(89);
     return r;
 }
 
@@ -474,10 +471,7 @@ TNode* BracketsAction(const TSource& t, int& pos, TNode** ch, int n, const TGram
 
 TNode* CaseAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n < 1) return nullptr;
-    for (int i = 1; i < n; i += 2)
-        if (!dynamic_cast<TSimpNode*>(ch[i])) return nullptr;
-    if (n % 2 == 1 && !dynamic_cast<TSimpNode*>(ch[n - 1])) return nullptr;
+    if (!CaseValuesAre<TSimpNode>(ch, n)) return nullptr;
     return new TSimpCaseFncNode(t, pos - 1, ch, n, p);
 }
 

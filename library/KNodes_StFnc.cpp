@@ -335,14 +335,9 @@ long double TFactNode::GetNumber()
     ClearFpFaults();
     const long double v = GetNumberInRange(Child(0), 0.0L, 2147483647.0L);
     if (FpFaulted()) RaiseError(Text(), position_, kErrMath);
-    const long double n = std::nearbyint(v);
-    const long double p = param_.value == 2 ? 2.0L : 1.0L;
-    long double r = 1.0L;
-    // The product overflows after at most a few thousand factors: stop there.
-    for (long double f = n; f > 1.0L; f -= p) {
-        r *= f;
-        if (std::isinf(r)) RaiseError(Text(), position_, kErrMath);
-    }
+    bool overflow = false;
+    const long double r = elementary::Factorial(std::nearbyint(v), param_.value == 2 ? 2.0L : 1.0L, overflow);
+    if (overflow) RaiseError(Text(), position_, kErrMath);
     return r;
 }
 

@@ -85,6 +85,17 @@ std::string SubstituteName(const std::string& text, const std::string& name, con
 // Whether name stands in text as a whole identifier (by the same rules).
 bool ContainsName(const std::string& text, const std::string& name);
 
+// The children of a case expression (condition, value pairs and an
+// optional else value): whether every value is a node of class T.
+template <class T>
+bool CaseValuesAre(TNode** ch, int n)
+{
+    if (n < 1) return false;
+    for (int i = 1; i < n; i += 2)
+        if (!dynamic_cast<T*>(ch[i])) return false;
+    return n % 2 == 0 || dynamic_cast<T*>(ch[n - 1]) != nullptr;
+}
+
 // Parses a whole generated text from a start symbol. A failed parse raises
 // its error (code 1 or 107, the text as the error's source); text left over
 // is error 2.

@@ -393,38 +393,39 @@ TEST_F(Symbolic, NestedDerivativesKeepOneTreePerKey)
     EXPECT_EQ(Kv().LastParse.get(), parsed);
 }
 
-TEST_F(Symbolic, TablesAndArrays)
+// The errors of derivatives, with their positions.
+TEST_F(Symbolic, DerivativeErrors)
 {
-    std::string e;
-    // A table has no derivative by an argument that changes with the variable.
-    Value("diff(t(x), x)", &e);
-    EXPECT_EQ(e, "error 143 at 9");
-    Value("diff(t(x/2), x)", &e);
-    EXPECT_EQ(e, "error 143 at 11");
-    EXPECT_EQ(Text("diffText(t[round(x)], x)"), "error 143 at 20");
+    const std::pair<const char*, const char*> cases[] = {
+        // a table has no derivative by an argument that changes with the variable
+        {"diff(t(x), x)", "error 143 at 9"},
+        {"diff(t(x/2), x)", "error 143 at 11"},
+        {"diff(t[round(x)], x)", "error 143 at 16"},
+        // elements out of range, of the wrong count or without a value
+        {"diff(t[2]*x, x)", "error 18 at 9"},
+        {"diff(t[1, 1]*x, x)", "error 38 at 12"},
+        {"diff(t2(1)*x, x)", "error 37 at 10"},
+        {"diff(a[1, 2]*x, x)", "error 75 at 12"},
+        {"diff(a[1]*x, x)", "error 76 at 9"},
+        // a step that cannot move the loop is an error, not an endless loop
+        {"diff(sum(x*j)for(j=0..1, step=0), x)", "error 18 at 32"},
+        {"diff(sum(x*j)for(j=0..1, step=-1), x)", "error 18 at 33"},
+        // no branch holds and there is no else
+        {"diff(case|{x > 1}=>x _case, x)", "error 14 at 26"},
+    };
+    for (const auto& [text, want] : cases) {
+        std::string e;
+        Value(text, &e);
+        EXPECT_EQ(e, want) << text;
+    }
     EXPECT_EQ(Value("diff(t(y/10)*x, x)"), Value("t(0.3)"));
-    // Elements out of range, of the wrong count or without a value.
-    Value("diff(t[2]*x, x)", &e);
-    EXPECT_EQ(e, "error 18 at 9");
-    Value("diff(t[1, 1]*x, x)", &e);
-    EXPECT_EQ(e, "error 38 at 12");
-    Value("diff(t2(1)*x, x)", &e);
-    EXPECT_EQ(e, "error 37 at 10");
-    Value("diff(a[1, 2]*x, x)", &e);
-    EXPECT_EQ(e, "error 75 at 12");
-    Value("diff(a[1]*x, x)", &e);
-    EXPECT_EQ(e, "error 76 at 9");
     EXPECT_EQ(Value("diff(t2(1, 0.5)*x + t2[2, 1], x)"), 6.0L);
+    EXPECT_EQ(Value("diff(case|{x > 1}=>x else 2*x _case, x)"), 2.0L);
 }
 
 TEST_F(Symbolic, SumsAndProducts)
 {
     std::string e;
-    // A step that cannot move the loop is an error, not an endless loop.
-    Value("diff(sum(x*j)for(j=0..1, step=0), x)", &e);
-    EXPECT_EQ(e, "error 18 at 32");
-    Value("diff(sum(x*j)for(j=0..1, step=-1), x)", &e);
-    EXPECT_EQ(e, "error 18 at 33");
     // Loops count down, and real loops step down.
     EXPECT_EQ(Value("diff(sum(x*k)for(k=3..1), x)"), 6.0L);
     EXPECT_EQ(Value("diff(sum(x*j)for(j=1..0, step=0.5), x)"), 1.5L);
@@ -459,12 +460,9 @@ TEST_F(Symbolic, ProductRuleTextsDeclareNothing)
     EXPECT_EQ(Number("k")->value, 0.0L);
 }
 
-TEST_F(Symbolic, CaseAndEntryErrors)
+TEST_F(Symbolic, VariableArgumentsAndLimits)
 {
     std::string e;
-    Value("diff(case|{x > 1}=>x _case, x)", &e);
-    EXPECT_EQ(e, "error 14 at 26");
-    EXPECT_EQ(Value("diff(case|{x > 1}=>x else 2*x _case, x)"), 2.0L);
     // A variable argument that names no variable: every derivative is 0.
     Declare("P = record v = 0 _record; r = P");
     EXPECT_EQ(Value("diff(x^2, r.v)"), 0.0L);
