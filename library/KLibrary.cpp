@@ -1,18 +1,30 @@
 #include "library/KLibrary.h"
 
 #include "library/KNodes_Complex.h"
+#include "library/KNodes_ComplexSpecial.h"
 #include "library/KNodes_Integral.h"
 #include "library/KNodes_StFnc.h"
 #include "library/KSymbolic.h"
 
 namespace kv {
 
-void RegisterLibraryActions()
+namespace {
+
+TActionTable LibraryActions()
 {
-    RegisterNumericActions();
-    RegisterIntegralActions();
-    RegisterComplexActions();
-    RegisterSymbolicActions();
+    TActionTable t;
+    for (const TActionTable& part :
+         {NumericActions(), IntegralActions(), ComplexActions(), ComplexSpecialActions(), SymbolicActions()})
+        AppendActions(t, part);
+    return t;
+}
+
+} // namespace
+
+const TSubsystem& LibrarySubsystem()
+{
+    static const TSubsystem library{"library", &LibraryActions, &RegisterComplexKind, &ResetNumericSettings};
+    return library;
 }
 
 } // namespace kv

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "core/KContext.h"
-#include "core/KNewSynt.h"
-#include "core/KNodes_Decl.h"
-#include "core/KNodes_Expr.h"
+#include "core/parse/KNewSynt.h"
+#include "core/nodes/KNodes_Decl.h"
+#include "core/nodes/KNodes_Expr.h"
 #include "library/KElementary.h"
 #include "library/KNodes_StFnc.h"
 
@@ -644,29 +644,32 @@ TNode* FunctionAction(const TSource& t, int& pos, TNode** ch, int n, const TGram
 }
 
 template <size_t... I>
-void RegisterFunctions(std::index_sequence<I...>)
+void AddFunctions(TActionTable& t, std::index_sequence<I...>)
 {
-    (RegisterBuiltAction(kFunctions[I].action, &FunctionAction<I>), ...);
+    (t.push_back({kFunctions[I].action, &FunctionAction<I>}), ...);
 }
 
 } // namespace
 
-void RegisterDiffActions()
+TActionTable DiffActions()
 {
-    RegisterBuiltAction("DiffNumber", &NumberAction);
-    RegisterBuiltAction("DiffName", &NameAction);
-    RegisterBuiltAction("DiffFactFnc", &PlainAction<TDiffFactFncNode, 1>);
-    RegisterBuiltAction("DiffMult", &BinaryAction<TDiffMultNode>);
-    RegisterBuiltAction("DiffDivide", &BinaryAction<TDiffDivideNode>);
-    RegisterBuiltAction("DiffPower", &BinaryAction<TDiffPowerNode>);
-    RegisterBuiltAction("DiffPlus", &BinaryAction<TDiffPlusNode>);
-    RegisterBuiltAction("DiffMinus", &BinaryAction<TDiffMinusNode>);
-    RegisterBuiltAction("DiffMinusM", &DiffMinusMAction);
-    RegisterBuiltAction("DiffPiFnc", &PlainAction<TDiffPiFncNode, 0>);
-    RegisterBuiltAction("DiffLogFnc", &PlainAction<TDiffLogFncNode, 2>);
-    RegisterBuiltAction("DiffRandomFnc", &RandomAction);
-    RegisterFunctions(std::make_index_sequence<std::size(kFunctions)>());
-    RegisterDiffStructActions();
+    TActionTable t = {
+        {"DiffNumber", &NumberAction},
+        {"DiffName", &NameAction},
+        {"DiffFactFnc", &PlainAction<TDiffFactFncNode, 1>},
+        {"DiffMult", &BinaryAction<TDiffMultNode>},
+        {"DiffDivide", &BinaryAction<TDiffDivideNode>},
+        {"DiffPower", &BinaryAction<TDiffPowerNode>},
+        {"DiffPlus", &BinaryAction<TDiffPlusNode>},
+        {"DiffMinus", &BinaryAction<TDiffMinusNode>},
+        {"DiffMinusM", &DiffMinusMAction},
+        {"DiffPiFnc", &PlainAction<TDiffPiFncNode, 0>},
+        {"DiffLogFnc", &PlainAction<TDiffLogFncNode, 2>},
+        {"DiffRandomFnc", &RandomAction},
+    };
+    AddFunctions(t, std::make_index_sequence<std::size(kFunctions)>());
+    AppendActions(t, DiffStructActions());
+    return t;
 }
 
 } // namespace kv

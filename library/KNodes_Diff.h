@@ -34,6 +34,6 @@ inline bool FunctionFault(long double x, long double r) { return ArithmeticFault
 void CheckArgumentRange(TNode* argument, long double v, long double low, long double high);
 
 // The actions of KNodes_DiffStruct.cpp.
-void RegisterDiffStructActions();
+TActionTable DiffStructActions();
 
 } // namespace kv

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "core/KContext.h"
-#include "core/KExec.h"
-#include "core/KMdObjs.h"
-#include "core/KNewSynt.h"
-#include "core/KNodes_Decl.h"
-#include "core/KNodes_Tab.h"
-#include "core/KStackGuard.h"
-#include "core/KSubprog.h"
-#include "core/Utils_str.h"
+#include "core/parse/KExec.h"
+#include "core/objects/KMdObjs.h"
+#include "core/parse/KNewSynt.h"
+#include "core/nodes/KNodes_Decl.h"
+#include "core/nodes/KNodes_Tab.h"
+#include "core/errors/KStackGuard.h"
+#include "core/objects/KSubprog.h"
+#include "core/texts/Utils_str.h"
 #include "library/KNodes_Diff.h"
 #include "library/KNodes_Integral.h"
 
@@ -606,14 +606,16 @@ TNode* FuncAction(const TSource& text, int& pos, TNode** ch, int n, const TGramm
 
 } // namespace
 
-void RegisterDiffStructActions()
+TActionTable DiffStructActions()
 {
-    RegisterBuiltAction("DiffFunc", &FuncAction);
-    RegisterBuiltAction("DiffTable", &DiffTableAction);
-    RegisterBuiltAction("DiffArray", &ArrayAction);
-    RegisterBuiltAction("DiffCaseFnc", &CaseAction);
-    RegisterBuiltAction("DiffDiffFnc", &DiffAction);
-    RegisterBuiltAction("DiffSumFnc", &SumAction);
+    return {
+        {"DiffFunc", &FuncAction},
+        {"DiffTable", &DiffTableAction},
+        {"DiffArray", &ArrayAction},
+        {"DiffCaseFnc", &CaseAction},
+        {"DiffDiffFnc", &DiffAction},
+        {"DiffSumFnc", &SumAction},
+    };
 }
 
 } // namespace kv

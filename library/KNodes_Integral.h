@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "core/KContext.h"
-#include "core/KNodes.h"
+#include "core/nodes/KNodes.h"
 
 namespace kv {
 
@@ -75,6 +75,7 @@ public:
     long double GetNumber() override;
 };
 
-void RegisterIntegralActions();
+// The grammar actions of this unit.
+TActionTable IntegralActions();
 
 } // namespace kv

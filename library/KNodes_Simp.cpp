@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "core/KContext.h"
-#include "core/KNewSynt.h"
-#include "core/KNodes_Expr.h"
-#include "core/Utils_str.h"
+#include "core/parse/KNewSynt.h"
+#include "core/nodes/KNodes_Expr.h"
+#include "core/texts/Utils_str.h"
 #include "library/KElementary.h"
 #include "library/KNodes_Integral.h"
 #include "library/KNodes_StFnc.h"
@@ -499,9 +499,9 @@ TNode* FunctionAction(const TSource& t, int& pos, TNode** ch, int n, const TGram
 }
 
 template <size_t... I>
-void RegisterFunctions(std::index_sequence<I...>)
+void AddFunctions(TActionTable& t, std::index_sequence<I...>)
 {
-    (RegisterBuiltAction(kSimpFunctions[I].action, &FunctionAction<I>), ...);
+    (t.push_back({kSimpFunctions[I].action, &FunctionAction<I>}), ...);
 }
 
 // The text, or a marker before it that the grammar placed for a numeric
@@ -542,27 +542,32 @@ void TSmplFncStrNode::GetString(std::string& out)
     else slot->GetString(out);
 }
 
-void RegisterSimpActions()
+TActionTable SimpActions()
 {
-    RegisterBuiltAction("SmplFncStr", &SimplifyAction);
-    RegisterBuiltAction("SimpNumber", &NumberAction);
-    RegisterBuiltAction("SimpName", &NameAction);
-    RegisterBuiltAction("SimpPlus", &BinaryAction<TSimpPlusNode>);
-    RegisterBuiltAction("SimpMinus", &BinaryAction<TSimpMinusNode>);
-    RegisterBuiltAction("SimpMinusM", &SimpMinusMAction);
-    RegisterBuiltAction("SimpMult", &BinaryAction<TSimpMultNode>);
-    RegisterBuiltAction("SimpDivide", &BinaryAction<TSimpDivideNode>);
-    RegisterBuiltAction("SimpPower", &BinaryAction<TSimpPowerNode>);
-    RegisterBuiltAction("SimpFactFnc", &PlainAction<TSimpFactFncNode, 1>);
-    RegisterBuiltAction("SimpBrackets", &BracketsAction);
-    RegisterBuiltAction("SimpPiFnc", &PlainAction<TSimpPiFncNode, 0>);
-    RegisterBuiltAction("SimpInfFnc", &InfAction);
-    RegisterFunctions(std::make_index_sequence<std::size(kSimpFunctions)>());
-    RegisterBuiltAction("SimpLogFnc", &PlainAction<TSimpLogFncNode, 2>);
-    RegisterBuiltAction("SimpCaseFnc", &CaseAction);
-    RegisterBuiltAction("SimpDiffFnc", &PlainAction<TSimpDiffFncNode, 2>);
-    RegisterBuiltAction("SimpSumFnc", &SumAction);
-    RegisterBuiltAction("SimpRandomFnc", &RandomAction);
+    TActionTable t = {
+        {"SmplFncStr", &SimplifyAction},
+        {"SimpNumber", &NumberAction},
+        {"SimpName", &NameAction},
+        {"SimpPlus", &BinaryAction<TSimpPlusNode>},
+        {"SimpMinus", &BinaryAction<TSimpMinusNode>},
+        {"SimpMinusM", &SimpMinusMAction},
+        {"SimpMult", &BinaryAction<TSimpMultNode>},
+        {"SimpDivide", &BinaryAction<TSimpDivideNode>},
+        {"SimpPower", &BinaryAction<TSimpPowerNode>},
+        {"SimpFactFnc", &PlainAction<TSimpFactFncNode, 1>},
+        {"SimpBrackets", &BracketsAction},
+        {"SimpPiFnc", &PlainAction<TSimpPiFncNode, 0>},
+        {"SimpInfFnc", &InfAction},
+    };
+    AddFunctions(t, std::make_index_sequence<std::size(kSimpFunctions)>());
+    AppendActions(t, {
+        {"SimpLogFnc", &PlainAction<TSimpLogFncNode, 2>},
+        {"SimpCaseFnc", &CaseAction},
+        {"SimpDiffFnc", &PlainAction<TSimpDiffFncNode, 2>},
+        {"SimpSumFnc", &SumAction},
+        {"SimpRandomFnc", &RandomAction},
+    });
+    return t;
 }
 
 } // namespace kv

@@ -11,7 +11,7 @@
 // Names stand for themselves; nothing is looked up.
 #include <string>
 
-#include "core/KErrors.h"
+#include "core/errors/KErrors.h"
 #include "library/KSymbolic.h"
 
 namespace kv {

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "core/KContext.h"
-#include "core/KExec.h"
-#include "core/KNewSynt.h"
-#include "core/KNodes_Decl.h"
-#include "core/Utils_str.h"
+#include "core/parse/KExec.h"
+#include "core/parse/KNewSynt.h"
+#include "core/nodes/KNodes_Decl.h"
+#include "core/texts/Utils_str.h"
 
 namespace kv {
 
@@ -249,16 +249,19 @@ TNode* EntryAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammar
 
 } // namespace
 
-void RegisterSymbolicActions()
+TActionTable SymbolicActions()
 {
-    RegisterBuiltAction("NsFnc", &NsAction);
-    RegisterBuiltAction("RexpStr", &MarkedAction<TRexpStrNode>);
-    RegisterBuiltAction("BooleanStr", &MarkedAction<TBooleanStrNode>);
-    RegisterBuiltAction("CheckSmbType", &CheckSmbTypeAction);
-    RegisterBuiltAction("SmblDiffFnc", &EntryAction<TSmblDiffFncNode>);
-    RegisterBuiltAction("SmblDiffFncStr", &EntryAction<TSmblDiffFncStrNode>);
-    RegisterDiffActions();
-    RegisterSimpActions();
+    TActionTable t = {
+        {"NsFnc", &NsAction},
+        {"RexpStr", &MarkedAction<TRexpStrNode>},
+        {"BooleanStr", &MarkedAction<TBooleanStrNode>},
+        {"CheckSmbType", &CheckSmbTypeAction},
+        {"SmblDiffFnc", &EntryAction<TSmblDiffFncNode>},
+        {"SmblDiffFncStr", &EntryAction<TSmblDiffFncStrNode>},
+    };
+    AppendActions(t, DiffActions());
+    AppendActions(t, SimpActions());
+    return t;
 }
 
 } // namespace kv

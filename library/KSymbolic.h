@@ -14,7 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/KNodes.h"
+#include "core/KSubsystem.h"
+#include "core/nodes/KNodes.h"
 
 namespace kv {
 
@@ -135,11 +136,11 @@ public:
     void GetString(std::string& out) override;
 };
 
-// Registers every action of the derivative trees and the simplifier.
-void RegisterSymbolicActions();
+// Every action of the derivative trees and the simplifier.
+TActionTable SymbolicActions();
 
 // The actions of the derivative and simplifier node families.
-void RegisterDiffActions();
-void RegisterSimpActions();
+TActionTable DiffActions();
+TActionTable SimpActions();
 
 } // namespace kv

@@ -33,18 +33,22 @@ flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -I"$root"
 export root out cxx
 export flags_text="${flags[*]}"
 
-# Core objects, rebuilt when their source or any core header is newer.
-newest_header=$(ls -t "$root"/core/*.h "$root"/core/*.inc 2>/dev/null | head -1)
+# Objects of the core and of the layers below it (platform, numerics),
+# rebuilt when their source or any of their headers is newer.
+layers=("$root/core" "$root/platform" "$root/numerics")
+newest_header=$(find "${layers[@]}" -maxdepth 2 \( -name '*.h' -o -name '*.inc' \) -not -path '*/qt/*' -printf '%T@ %p\n' 2>/dev/null | sort -n | tail -1 | cut -d' ' -f2-)
 stale=()
-for src in "$root"/core/*.cpp; do
+objs=()
+while IFS= read -r src; do
   obj="$out/obj/$(basename "${src%.cpp}").o"
+  objs+=("$obj")
   if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ "$newest_header" -nt "$obj" ]; then stale+=("$src"); fi
-done
+done < <(find "${layers[@]}" -maxdepth 2 -name '*.cpp' -not -path '*/qt/*' | sort)
 if [ ${#stale[@]} -gt 0 ]; then
   printf '%s\n' "${stale[@]}" | xargs -P "$jobs" -I{} sh -c \
     'o="$out/obj/$(basename {} .cpp).o"; $cxx $flags_text -fsanitize=fuzzer-no-link -c {} -o "$o"'
 fi
-"$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/appfile_fuzz.cpp" "$out"/obj/*.o -lz -o "$out/appfile_fuzz"
+"$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/appfile_fuzz.cpp" "${objs[@]}" -lz -o "$out/appfile_fuzz"
 
 cd "$out"
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "core/KContext.h"
-#include "core/KExec.h"
-#include "core/KMdObjs.h"
-#include "core/KModule.h"
-#include "core/KNewSynt.h"
-#include "library/KLibrary.h"
+#include "core/parse/KExec.h"
+#include "core/objects/KMdObjs.h"
+#include "core/objects/KModule.h"
+#include "core/parse/KNewSynt.h"
 #include "library/KNodes_StFnc.h"
 #include "library/KSymbolic.h"
+#include "shell/start/KStartup.h"
 
 namespace kvtest {
 
@@ -24,7 +24,7 @@ class SymbolicFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterLibraryActions();
+        InstallSubsystems();
         RecreateProject();
         Kv().Reset();
         ResetNumericSettings();

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/KNodes_Decl.h"
-#include "core/Utils_str.h"
+#include "core/nodes/KNodes_Decl.h"
+#include "core/texts/Utils_str.h"
 #include "tests/library/SymbolicFixture.h"
 
 namespace {
