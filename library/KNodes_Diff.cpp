@@ -124,13 +124,13 @@ protected:
         if (ArithmeticFault(a, b, r)) Fail(code);
         return r;
     }
-    long double Value2() { return Value(Sym(0)->GetNumber(), Sym(1)->GetNumber()); }
+    long double OperandsValue() { return Value(Sym(0)->GetNumber(), Sym(1)->GetNumber()); }
 };
 
 class TDiffPlusNode : public TDiffBinaryNode {
 public:
     using TDiffBinaryNode::TDiffBinaryNode;
-    long double GetNumber() override { return Value2(); }
+    long double GetNumber() override { return OperandsValue(); }
     void GetString(std::string& out) override
     {
         out = Join({OperandText(Sym(0), kAdditive, false), "+", OperandText(Sym(1), kAdditive, true)});
@@ -153,7 +153,7 @@ protected:
 class TDiffMinusNode : public TDiffBinaryNode {
 public:
     using TDiffBinaryNode::TDiffBinaryNode;
-    long double GetNumber() override { return Value2(); }
+    long double GetNumber() override { return OperandsValue(); }
     void GetString(std::string& out) override
     {
         out = Join({OperandText(Sym(0), kAdditive, false), "-", OperandText(Sym(1), kAdditive, true)});
@@ -176,7 +176,7 @@ protected:
 class TDiffMultNode : public TDiffBinaryNode {
 public:
     using TDiffBinaryNode::TDiffBinaryNode;
-    long double GetNumber() override { return Value2(); }
+    long double GetNumber() override { return OperandsValue(); }
     void GetString(std::string& out) override
     {
         out = Join({OperandText(Sym(0), kMultiplicative, false), "*", OperandText(Sym(1), kMultiplicative, true)});
@@ -201,7 +201,7 @@ protected:
 class TDiffDivideNode : public TDiffBinaryNode {
 public:
     using TDiffBinaryNode::TDiffBinaryNode;
-    long double GetNumber() override { return Value2(); }
+    long double GetNumber() override { return OperandsValue(); }
     void GetString(std::string& out) override { out = Join({"(", ChildText(0), ")/(", ChildText(1), ")"}); }
     std::string DerivativeText(const std::string& name) override
     {
@@ -230,7 +230,7 @@ protected:
 class TDiffPowerNode : public TDiffBinaryNode {
 public:
     using TDiffBinaryNode::TDiffBinaryNode;
-    long double GetNumber() override { return Value2(); }
+    long double GetNumber() override { return OperandsValue(); }
     void GetString(std::string& out) override { out = Join({"(", ChildText(0), ")^(", ChildText(1), ")"}); }
     // (v)*(u)^(v-1)*(u') + ln(abs(u))*(u)^(v)*(v'), each term left out when
     // its factor u' or v' is the text "0".

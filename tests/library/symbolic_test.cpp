@@ -7,6 +7,7 @@
 
 #include "core/nodes/KNodes_Decl.h"
 #include "core/texts/Utils_str.h"
+#include "library/KNodes_Simp.h"
 #include "tests/library/SymbolicFixture.h"
 
 namespace {
@@ -268,6 +269,23 @@ TEST_F(Symbolic, SimplifierCases)
     // A numeric argument gives its text as written.
     EXPECT_EQ(Text("simplify(x  *  1 + 0)"), "x");
     EXPECT_EQ(Text("simplify(diffText(x*x, x))"), "x+x");
+}
+
+// One non-constant item, possibly with neutral operands.
+TEST_F(Symbolic, SingleTerms)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"x", true},    {"2", false},    {"pi", true},    {"x+0", true},    {"0+x", true},   {"x-0", true},
+        {"0-x", false}, {"x*1", true},   {"1*x", true},   {"x/1", true},    {"1/x", false},  {"x^1", true},
+        {"-x", false},  {"x+y", false},  {"sin(x)", true}, {"sin(1)", false}, {"(x)", true}, {"3!", false},
+        {"case|{x>0}=>1 _case", true},
+    };
+    for (const auto& [text, single] : cases) {
+        std::unique_ptr<TNode> root = ParseGeneratedText(text, "KSimpExpression");
+        auto* s = dynamic_cast<TSimpNode*>(root.get());
+        ASSERT_TRUE(s) << text;
+        EXPECT_EQ(s->IsSingleTerm(), single) << text;
+    }
 }
 
 TEST_F(Symbolic, SimplifierErrors)
