@@ -12,6 +12,19 @@
 
 namespace kv {
 
+// Puts a driven variable's 80-bit value back when the node is left, in every
+// case.
+class TKeepValue {
+public:
+    explicit TKeepValue(long double* v) : var_(v), saved_(*v) {}
+    ~TKeepValue() { *var_ = saved_; }
+    TKeepValue(const TKeepValue&) = delete;
+    TKeepValue& operator=(const TKeepValue&) = delete;
+private:
+    long double* var_;
+    long double saved_;
+};
+
 // The loop of a sum or product: body(x) for every value of the loop
 // variable. A whole-number loop takes first and last in [-2147483647,
 // 2147483647], rounded, and counts up, or down when last is below first; a
