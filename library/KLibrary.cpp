@@ -8,6 +8,7 @@
 #include "library/KNodes_StFnc.h"
 #include "library/KNodes_TableMath.h"
 #include "library/KNodes_Tables.h"
+#include "library/KSymbolic.h"
 
 namespace kv {
 
@@ -17,7 +18,8 @@ TActionTable LibraryActions()
 {
     TActionTable t;
     for (const TActionTable& part : {NumericActions(), IntegralActions(), ComplexActions(), ComplexSpecialActions(),
-                                     TableFunctionActions(), TableMathActions(), MatrixActions(), SpecialFunctionActions()})
+                                     TableFunctionActions(), TableMathActions(), MatrixActions(), SpecialFunctionActions(),
+                                     SymbolicActions()})
         AppendActions(t, part);
     return t;
 }
