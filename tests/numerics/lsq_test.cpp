@@ -318,21 +318,11 @@ TEST(Lsi, Errors) {
   EXPECT_THROW((void)Lsi(e.Get(), nanf, g.Get(), h), EMatrixError);
 }
 
-// Deterministic uniform numbers in [-1, 1) (splitmix64).
-class TRandom {
+// Deterministic uniform numbers in [-1, 1) (splitmix64), and whole numbers.
+class TRandom : public graded::TRandom {
  public:
-  explicit TRandom(uint64_t seed) : state_(seed) {}
-  long double Next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    z ^= z >> 31;
-    return static_cast<long double>(z >> 11) * 0x1p-52L - 1.0L;
-  }
+  using graded::TRandom::TRandom;
   int32_t Int(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>((Next() + 1.0L) / 2.0L * (hi - lo + 1)) % (hi - lo + 1); }
-
- private:
-  uint64_t state_;
 };
 
 TArrRec RandomArr(TRandom& rng, int32_t rows, int32_t cols) {
