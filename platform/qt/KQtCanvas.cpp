@@ -400,8 +400,9 @@ void KQtCanvas::ArcShape(int kind, int x1, int y1, int x2, int y2, int x3, int y
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     TFpuGuard guard;
-    const double a = RadialPointToEllipseAngle(x1, y1, x2, y2, x3, y3);
-    const double b = RadialPointToEllipseAngle(x1, y1, x2, y2, x4, y4);
+    // The ellipse's outline runs through the box's last column and row.
+    const double a = RadialPointToEllipseAngle(x1, y1, x2 - 1, y2 - 1, x3, y3);
+    const double b = RadialPointToEllipseAngle(x1, y1, x2 - 1, y2 - 1, x4, y4);
     double span = b - a;
     if (span <= 0.0) span += 360.0; // counter-clockwise; equal rays: the whole ellipse
     const int qa = static_cast<int>(std::lround(a * 16.0)), qs = static_cast<int>(std::lround(span * 16.0));
@@ -558,10 +559,14 @@ void KQtCanvas::StretchDraw(const TRect& r, KImage& image)
     ++generation_;
     if (&image.Canvas() == this) return;
     TFpuGuard guard;
-    const QImage src = SourceOf(image);
+    const int w = r.Right - r.Left, h = r.Bottom - r.Top;
+    if (w == 0 || h == 0) return;
+    QImage src = SourceOf(image);
+    // A reversed rectangle mirrors the picture.
+    if (w < 0 || h < 0) src = src.mirrored(w < 0, h < 0);
     QPainter& p = Painter();
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.drawImage(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), src);
+    p.drawImage(QRect(std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::abs(w), std::abs(h)), src);
 }
 
 std::unique_ptr<KImage> KQtCanvas::CreateImage(int width, int height)
