@@ -76,6 +76,13 @@ std::string TDecoder::Convert()
     const std::uint64_t total = 14 + InfoSize + static_cast<std::uint64_t>(RowSize) * static_cast<std::uint64_t>(ImageHeight);
     if (total > kMaxPcxBitmapSize) throw EInvalidGraphic(kBadHeader);
     const std::string info = MakeInfoBlock();
+    // A pair of input bytes yields at most 63 pixel bytes: data too short
+    // for the picture is refused before anything is allocated for it.
+    const std::size_t end = is256 ? (input_.size() >= kPaletteBlock ? input_.size() - kPaletteBlock : 0) : input_.size();
+    const std::uint64_t available = end > kPcxHeaderSize ? end - kPcxHeaderSize : 0;
+    const std::uint64_t decoded = static_cast<std::uint64_t>(bytesPerLine_) * (is256 ? 1u : 4u) *
+                                  static_cast<std::uint64_t>(ImageHeight);
+    if (available * 32 < decoded) throw EInvalidGraphic(kReadError);
     std::string bmp(static_cast<std::size_t>(total), '\0');
     bmp[0] = 'B';
     bmp[1] = 'M';
@@ -90,7 +97,8 @@ std::string TDecoder::Convert()
 
 void TDecoder::ReadRow(std::uint8_t* out, std::size_t n)
 {
-    // Pixel data ends where a 256-colour file's palette begins.
+    // Pixel data ends where a 256-colour file's palette begins (the palette
+    // has been found before decoding starts).
     const std::size_t end = PaletteSize() == 1024 ? input_.size() - kPaletteBlock : input_.size();
     std::size_t w = 0;
     while (w < n) {

@@ -260,32 +260,36 @@ void PlotMargins(TPlot2dObject& object, TPlotArea& area, TMargins& margins)
 
 // -------------------------------------------------------- points, couples --
 
-namespace {
-
-template <class T> void ProjectPair(T& o, TPlotArea& area)
+void TPlotPair::Project(TPlotArea& area)
 {
     try {
-        o.PX1 = area.XToPixel(o.X1);
-        o.PY1 = area.YToPixel(o.Y1);
-        o.PX2 = area.XToPixel(o.X2);
-        o.PY2 = area.YToPixel(o.Y2);
+        PX1 = area.XToPixel(X1);
+        PY1 = area.YToPixel(Y1);
+        PX2 = area.XToPixel(X2);
+        PY2 = area.YToPixel(Y2);
     } catch (const EPixelError&) {
-        o.PX1 = o.PY1 = o.PX2 = o.PY2 = -100;
+        PX1 = PY1 = PX2 = PY2 = -100;
     }
 }
 
-template <class T> void ClonePair(const T& from, TGObject& to)
+void TPlotPair::MoveBy(long double dx, long double dy)
 {
-    auto& o = static_cast<T&>(to);
-    o.X1 = from.X1;
-    o.Y1 = from.Y1;
-    o.X2 = from.X2;
-    o.Y2 = from.Y2;
+    X1 += dx;
+    X2 += dx;
+    Y1 += dy;
+    Y2 += dy;
 }
 
-} // namespace
-
-void TPoint2d::Project(TPlotArea& area) { ProjectPair(*this, area); }
+std::unique_ptr<TGObject> TPlotPair::Clone() const
+{
+    auto c = TPlot2dObject::Clone();
+    auto& o = static_cast<TPlotPair&>(*c);
+    o.X1 = X1;
+    o.Y1 = Y1;
+    o.X2 = X2;
+    o.Y2 = Y2;
+    return c;
+}
 
 void TPoint2d::Paint(TPlotArea& area)
 {
@@ -294,28 +298,11 @@ void TPoint2d::Paint(TPlotArea& area)
     DrawPoint(area, alone ? kMaxInt : PX1, PY1, PX2, PY2);
 }
 
-void TPoint2d::MoveBy(long double dx, long double dy)
-{
-    X1 += dx;
-    X2 += dx;
-    Y1 += dy;
-    Y2 += dy;
-}
-
 void TPoint2d::GetBounds(long double& xmin, long double& xmax, long double& ymin, long double& ymax) const
 {
     xmin = xmax = X2;
     ymin = ymax = Y2;
 }
-
-std::unique_ptr<TGObject> TPoint2d::Clone() const
-{
-    auto c = TPlot2dObject::Clone();
-    ClonePair(*this, *c);
-    return c;
-}
-
-void TCouple2d::Project(TPlotArea& area) { ProjectPair(*this, area); }
 
 void TCouple2d::Paint(TPlotArea& area)
 {
@@ -328,27 +315,12 @@ void TCouple2d::Paint(TPlotArea& area)
     DirtyRect = {r.Left - 2, r.Top - 2, r.Right + 2, r.Bottom + 2};
 }
 
-void TCouple2d::MoveBy(long double dx, long double dy)
-{
-    X1 += dx;
-    X2 += dx;
-    Y1 += dy;
-    Y2 += dy;
-}
-
 void TCouple2d::GetBounds(long double& xmin, long double& xmax, long double& ymin, long double& ymax) const
 {
     xmin = std::min(X1, X2);
     xmax = std::max(X1, X2);
     ymin = std::min(Y1, Y2);
     ymax = std::max(Y1, Y2);
-}
-
-std::unique_ptr<TGObject> TCouple2d::Clone() const
-{
-    auto c = TPlot2dObject::Clone();
-    ClonePair(*this, *c);
-    return c;
 }
 
 // ------------------------------------------------------------------ curve --

@@ -80,33 +80,34 @@ private:
 // Margins (pixels) that keep markers and columns of the object uncut.
 void PlotMargins(TPlot2dObject& object, TPlotArea& area, TMargins& margins);
 
-class TPoint2d : public TGKind<TPoint2d, TPlot2dObject> {
+// The two points of a point or a couple, in world and pixel coordinates.
+class TPlotPair : public TPlot2dObject {
 public:
-    // (X2, Y2) is the point, (X1, Y1) the point added before it.
     long double X1 = 0.0L, Y1 = 0.0L, X2 = 0.0L, Y2 = 0.0L;
     std::int32_t PX1 = 0, PY1 = 0, PX2 = 0, PY2 = 0;
 
-    std::string KindName() const override { return "Point"; }
+    // A point of the wrong sign on a logarithmic axis puts all four pixels
+    // at -100.
     void Project(TPlotArea& area) override;
-    void Paint(TPlotArea& area) override;
     void MoveBy(long double dx, long double dy) override;
-    void GetBounds(long double& xmin, long double& xmax, long double& ymin, long double& ymax) const override;
     std::unique_ptr<TGObject> Clone() const override;
 };
 
-// Two points that are opposite corners of a frame.
-class TCouple2d : public TGKind<TCouple2d, TPlot2dObject> {
+class TPoint2d : public TGKind<TPoint2d, TPlotPair> {
 public:
-    long double X1 = 0.0L, Y1 = 0.0L, X2 = 0.0L, Y2 = 0.0L;
-    std::int32_t PX1 = 0, PY1 = 0, PX2 = 0, PY2 = 0;
+    // (X2, Y2) is the point, (X1, Y1) the point added before it.
+    std::string KindName() const override { return "Point"; }
+    void Paint(TPlotArea& area) override;
+    void GetBounds(long double& xmin, long double& xmax, long double& ymin, long double& ymax) const override;
+};
 
+// Two points that are opposite corners of a frame.
+class TCouple2d : public TGKind<TCouple2d, TPlotPair> {
+public:
     // A couple has no kind name of its own.
     std::string KindName() const override { return std::string(); }
-    void Project(TPlotArea& area) override;
     void Paint(TPlotArea& area) override;
-    void MoveBy(long double dx, long double dy) override;
     void GetBounds(long double& xmin, long double& xmax, long double& ymin, long double& ymax) const override;
-    std::unique_ptr<TGObject> Clone() const override;
 };
 
 class TCurve2d : public TGKind<TCurve2d, TPlot2dObject> {

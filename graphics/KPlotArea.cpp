@@ -5,11 +5,17 @@
 #include <limits>
 #include <utility>
 
-#include "core/Utils_file.h"
 
 namespace kv {
 
-std::int32_t Round32(long double x) { return ClampToInt(x); }
+std::int32_t Round32(long double x)
+{
+    if (std::isnan(x)) return 0;
+    if (x > 2147483647.0L) return kMaxInt;
+    if (x < -2147483647.0L) return -kMaxInt;
+    // The processor's rounding: to nearest, ties to even.
+    return static_cast<std::int32_t>(std::llrint(x));
+}
 
 long double Lg(long double x) { return std::log10(x); }
 long double Pow10(long double e) { return std::pow(10.0L, e); }

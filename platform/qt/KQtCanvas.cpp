@@ -77,6 +77,7 @@ QImage HatchTexture(TBrushStyle style, std::uint32_t rgb)
 std::uint32_t QtRgb(TColor c) { return 0xFF000000u | ColorToRgb(c); }
 
 struct KQtCanvas::TState {
+    std::vector<double> crossings; // of one scanline, kept between polygons
     bool fontValid = false;
     TFontSpec fontSpec;
     QFont font;
@@ -227,17 +228,26 @@ void KQtCanvas::Line(int x0, int y0, int x1, int y1)
     }
     if (lo > hi) return;
     const std::vector<int>& pattern = DashPattern(Pen.Style);
-    const std::uint32_t rgb = ColorToRgb(Pen.Color);
+    const std::uint32_t rgb = 0xFF000000u | ColorToRgb(Pen.Color);
     const bool invert = Pen.Mode == TPenMode::Not;
+    uchar* const bits = image_->bits();
+    const qsizetype stride = image_->bytesPerLine();
+    // The minor offset of step i is floor((2 i m + n) / 2n), m the minor
+    // distance: kept as a quotient and a remainder from step lo on.
+    const long long m = xMajor ? ady : adx;
+    long long minor = (2 * lo * m + n) / (2 * n), rest = (2 * lo * m + n) % (2 * n);
     for (long long i = lo; i <= hi; ++i) {
-        const long long minor = (2 * i * (xMajor ? ady : adx) + n) / (2 * n);
         const long long x = xMajor ? x0 + sx * i : x0 + sx * minor;
         const long long y = xMajor ? y0 + sy * minor : y0 + sy * i;
-        if (x < c.Left || x >= c.Right || y < c.Top || y >= c.Bottom) continue;
-        if (!DashOn(pattern, i)) continue;
-        auto* row = reinterpret_cast<QRgb*>(image_->scanLine(static_cast<int>(y)));
-        QRgb& p = row[x];
-        p = invert ? (0xFF000000u | (~p & 0xFFFFFFu)) : (0xFF000000u | rgb);
+        if (x >= c.Left && x < c.Right && y >= c.Top && y < c.Bottom && (pattern.empty() || DashOn(pattern, i))) {
+            QRgb& p = reinterpret_cast<QRgb*>(bits + y * stride)[x];
+            p = invert ? (0xFF000000u | (~p & 0xFFFFFFu)) : rgb;
+        }
+        rest += 2 * m;
+        if (rest >= 2 * n) {
+            rest -= 2 * n;
+            ++minor;
+        }
     }
 }
 
@@ -285,7 +295,7 @@ void KQtCanvas::FillPolygon(const TPoint* points, int count)
     minY = std::max(minY, c.Top);
     maxY = std::min(maxY, c.Bottom);
     const std::uint32_t rgb = ColorToRgb(Brush.Color);
-    std::vector<double> xs;
+    std::vector<double>& xs = state_->crossings;
     for (int y = minY; y < maxY; ++y) {
         const double yc = y + 0.5;
         xs.clear();
@@ -306,8 +316,12 @@ void KQtCanvas::FillPolygon(const TPoint* points, int count)
             int r = static_cast<int>(std::ceil(xs[k + 1] - 0.5)); // exclusive
             l = std::max(l, c.Left);
             r = std::min(r, c.Right);
-            for (int x = l; x < r; ++x)
-                if (HatchCovers(Brush.Style, x, y)) row[x] = 0xFF000000u | rgb;
+            if (l >= r) continue;
+            if (Brush.Style == TBrushStyle::Solid)
+                std::fill(row + l, row + r, 0xFF000000u | rgb);
+            else
+                for (int x = l; x < r; ++x)
+                    if (HatchCovers(Brush.Style, x, y)) row[x] = 0xFF000000u | rgb;
         }
     }
 }

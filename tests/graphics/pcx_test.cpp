@@ -260,6 +260,11 @@ TEST(Pcx, DamagedFilesAreRefused)
         cases.push_back(c);
     }
     {
+        Case c{"far more pixels than data", base, "Stream read error"};
+        c.spec.width = c.spec.bytesPerLine = c.spec.height = 10000;
+        cases.push_back(c);
+    }
+    {
         Case c{"pixel data cut short", base, "Stream read error"};
         c.spec.height = 3;
         cases.push_back(c);
