@@ -1,10 +1,9 @@
 #include "core/KContext.h"
 
-#include <cstdio>
 #include <limits>
 
-#include "core/KGrammarNames.h"
-#include "core/KModule.h"
+#include "core/parse/KGrammarNames.h"
+#include "core/objects/KModule.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64,
               "Kivrel computes in 80-bit extended precision");
@@ -68,16 +67,5 @@ TInterpreter& KvFirstUse()
     }
     return ctx;
 }
-
-void TPlatform::ShowMessage(const std::string& text, const std::string& caption)
-{
-    std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
-}
-
-static TPlatform gDefaultPlatform;
-static TPlatform* gPlatform = &gDefaultPlatform;
-
-TPlatform& Platform() { return *gPlatform; }
-void SetPlatform(TPlatform* p) { gPlatform = p ? p : &gDefaultPlatform; }
 
 } // namespace kv

@@ -5,15 +5,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "core/KErrors.h"
-#include "core/KStream.h"
-#include "core/ParsMain.h"
+#include "core/errors/KErrors.h"
+#include "core/files/KStream.h"
+#include "core/parse/ParsMain.h"
 
 namespace kv {
 
-class TPlatform;
+struct TSubsystem;
 class Cmd;
 class Subprog;
 struct TFrame;
@@ -34,6 +35,10 @@ struct TInterpreter {
     TNameRegistry Registry;
     std::unique_ptr<TGrammar> Grammar;
     std::vector<TMetaNode*> StartNodes;
+    // The installed subsystems and the actions they build (core/KSubsystem.h),
+    // for the whole process.
+    std::vector<const TSubsystem*> Subsystems;
+    std::unordered_map<std::string, NodeFactory> SubsystemActions;
 
     // ---- Files, folders, screen and UI language (core/Utils_file.h,
     // shell/texts/KLanguage.h). Folders are program strings and end with a
@@ -124,20 +129,5 @@ struct TInterpreter {
 TInterpreter& KvFirstUse();
 extern TInterpreter* gKv;
 inline TInterpreter& Kv() { return gKv ? *gKv : KvFirstUse(); }
-
-// Services of the operating system that the core needs; the player installs
-// its Qt implementations, the default writes to standard error.
-class TPlatform {
-public:
-    virtual ~TPlatform() = default;
-    // A message box with single-byte text.
-    virtual void ShowMessage(const std::string& text, const std::string& caption);
-    // Lets the GUI process the window messages that are waiting.
-    virtual void ProcessMessages() {}
-};
-
-TPlatform& Platform();
-// Installs p (not owned); nullptr restores the default.
-void SetPlatform(TPlatform* p);
 
 } // namespace kv

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Utils_str.h"
+#include "core/texts/Utils_str.h"
 
 namespace kv {
 

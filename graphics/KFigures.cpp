@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "graphics/KPcx.h"
+#include "graphics/KPictureFile.h"
 #include "platform/KPicture.h"
 
 namespace kv {
@@ -14,9 +14,6 @@ namespace {
 constexpr long double kPi = 3.14159265358979323846264338327950288L;
 constexpr long double kTwoPi = 2.0L * kPi;
 constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
-
-// PCX files load through the picture loader from the start.
-[[maybe_unused]] const bool kPcxRegistered = (RegisterPcxPictureFormat(), true);
 
 long double Dist(long double x1, long double y1, long double x2, long double y2) { return std::hypot(x2 - x1, y2 - y1); }
 

@@ -1,16 +1,28 @@
 #include "library/KLibrary.h"
 
 #include "library/KNodes_Complex.h"
+#include "library/KNodes_ComplexSpecial.h"
 #include "library/KNodes_Integral.h"
 #include "library/KNodes_StFnc.h"
 
 namespace kv {
 
-void RegisterLibraryActions()
+namespace {
+
+TActionTable LibraryActions()
 {
-    RegisterNumericActions();
-    RegisterIntegralActions();
-    RegisterComplexActions();
+    TActionTable t;
+    for (const TActionTable& part : {NumericActions(), IntegralActions(), ComplexActions(), ComplexSpecialActions()})
+        AppendActions(t, part);
+    return t;
+}
+
+} // namespace
+
+const TSubsystem& LibrarySubsystem()
+{
+    static const TSubsystem library{"library", &LibraryActions, &RegisterComplexKind, &ResetNumericSettings};
+    return library;
 }
 
 } // namespace kv

@@ -1,10 +1,11 @@
 #pragma once
-// The grammar actions of the standard library.
+// The standard library as a subsystem: the numeric built-ins, integrals,
+// sums and case expressions, complex numbers and the complex special
+// functions.
+#include "core/KSubsystem.h"
 
 namespace kv {
 
-// Registers every action of the library with the core (RegisterBuiltAction).
-// Call once before InitGrammar; calling it again does no harm.
-void RegisterLibraryActions();
+const TSubsystem& LibrarySubsystem();
 
 } // namespace kv

@@ -1,23 +1,23 @@
 #include "library/KNodes_Complex.h"
 
-#include "core/KSubprog.h"
+#include "core/objects/KSubprog.h"
 
 #include <cmath>
 #include <memory>
 #include <typeinfo>
 
 #include "core/KContext.h"
-#include "core/KErrors.h"
-#include "core/KExceptions.h"
-#include "core/KExec.h"
-#include "core/KMdObjs.h"
-#include "core/KNewSynt.h"
-#include "core/KNodes_Decl.h"
-#include "core/KNodes_Expr.h"
-#include "core/KNodes_Tab.h"
-#include "core/KStream.h"
-#include "core/Utils_str.h"
-#include "library/KComplex.h"
+#include "core/errors/KErrors.h"
+#include "core/errors/KExceptions.h"
+#include "core/parse/KExec.h"
+#include "core/objects/KMdObjs.h"
+#include "core/parse/KNewSynt.h"
+#include "core/nodes/KNodes_Decl.h"
+#include "core/nodes/KNodes_Expr.h"
+#include "core/nodes/KNodes_Tab.h"
+#include "core/files/KStream.h"
+#include "core/texts/Utils_str.h"
+#include "numerics/KComplex.h"
 
 namespace kv {
 
@@ -556,7 +556,7 @@ TNode* FSubpComplAction(const TSource& text, int& pos, TNode** ch, int n, const 
 
 } // namespace
 
-void RegisterComplexActions()
+void RegisterComplexKind()
 {
     // Complex parameters, locals and results of subprograms.
     TSlotKindHooks hooks;
@@ -567,47 +567,53 @@ void RegisterComplexActions()
     };
     hooks.reset = [](TModlObj& o) { static_cast<Compl&>(o).value = TComplexRec{0.0L, 0.0L}; };
     RegisterSlotKind(13, hooks);
-    RegisterBuiltAction("FSubpCompl", &FSubpComplAction);
     RegisterObjectTag('c', []() -> TModlObj* { return new Compl(); });
-    RegisterBuiltAction("FCCmplx", &FCCmplxAction);
-    RegisterBuiltAction("CheckCompl", &CheckComplAction);
-    RegisterBuiltAction("CheckComplType", &CheckComplTypeAction);
-    RegisterBuiltAction("FEqCmplx", &FEqCmplxAction);
-    RegisterBuiltAction("PiCpl", &PiCplAction);
-    RegisterBuiltAction("ICpl", &ICplAction);
-    RegisterBuiltAction("ReCpl", &RealOfComplex<TReCpl>);
-    RegisterBuiltAction("ImCpl", &RealOfComplex<TImCpl>);
-    RegisterBuiltAction("ArgCpl", &RealOfComplex<TArgCpl>);
-    RegisterBuiltAction("ModCpl", &RealOfComplex<TModCpl>);
-    RegisterBuiltAction("NewCpl", &NewCplAction);
-    RegisterBuiltAction("AddCpl", &ComplexOperation<TAddCpl>);
-    RegisterBuiltAction("MultCpl", &ComplexOperation<TMultCpl>);
-    RegisterBuiltAction("ConjCpl", &FunctionAction<ComplexConj>);
-    RegisterBuiltAction("MinusCpl", &FunctionAction<Negated>);
-    RegisterBuiltAction("LnCpl", &FunctionAction<ComplexLn>);
-    RegisterBuiltAction("PowerCpl", &PowerCplAction);
-    RegisterBuiltAction("ExpCpl", &FunctionAction<ComplexExp>);
-    RegisterBuiltAction("SinCpl", &FunctionAction<ComplexSin>);
-    RegisterBuiltAction("CosCpl", &FunctionAction<ComplexCos>);
-    RegisterBuiltAction("TgCpl", &FunctionAction<ComplexTan>);
-    RegisterBuiltAction("CtgCpl", &FunctionAction<ComplexCot>);
-    RegisterBuiltAction("ArctanCpl", &FunctionAction<ComplexArcTan>);
-    RegisterBuiltAction("ArcsinCpl", &FunctionAction<ComplexArcSin>);
-    RegisterBuiltAction("ArccosCpl", &FunctionAction<ComplexArcCos>);
-    RegisterBuiltAction("ArcctgCpl", &FunctionAction<ArcCot>);
-    RegisterBuiltAction("ShCpl", &FunctionAction<ComplexSinh>);
-    RegisterBuiltAction("ChCpl", &FunctionAction<ComplexCosh>);
-    RegisterBuiltAction("ThCpl", &FunctionAction<ComplexTanh>);
-    RegisterBuiltAction("CthCpl", &FunctionAction<ComplexCoth>);
-    RegisterBuiltAction("LgCpl", &FunctionAction<ComplexLog10>);
-    RegisterBuiltAction("Lg2Cpl", &FunctionAction<ComplexLog2>);
-    RegisterBuiltAction("LogCpl", &LogCplAction);
-    RegisterBuiltAction("SqrCpl", &FunctionAction<Square>);
-    RegisterBuiltAction("SqrtCpl", &FunctionAction<Root>);
-    RegisterBuiltAction("SetComplex", &SetComplexAction);
-    RegisterBuiltAction("ResetComplex", &ResetComplexAction);
-    RegisterBuiltAction("CLeftArray", &ArrayElementAction<TCLeftArrayNode>);
-    RegisterBuiltAction("CLeftArrayElement", &ArrayElementAction<TCLeftArrayElementNode>);
+}
+
+TActionTable ComplexActions()
+{
+    return {
+        {"FSubpCompl", &FSubpComplAction},
+        {"FCCmplx", &FCCmplxAction},
+        {"CheckCompl", &CheckComplAction},
+        {"CheckComplType", &CheckComplTypeAction},
+        {"FEqCmplx", &FEqCmplxAction},
+        {"PiCpl", &PiCplAction},
+        {"ICpl", &ICplAction},
+        {"ReCpl", &RealOfComplex<TReCpl>},
+        {"ImCpl", &RealOfComplex<TImCpl>},
+        {"ArgCpl", &RealOfComplex<TArgCpl>},
+        {"ModCpl", &RealOfComplex<TModCpl>},
+        {"NewCpl", &NewCplAction},
+        {"AddCpl", &ComplexOperation<TAddCpl>},
+        {"MultCpl", &ComplexOperation<TMultCpl>},
+        {"ConjCpl", &FunctionAction<ComplexConj>},
+        {"MinusCpl", &FunctionAction<Negated>},
+        {"LnCpl", &FunctionAction<ComplexLn>},
+        {"PowerCpl", &PowerCplAction},
+        {"ExpCpl", &FunctionAction<ComplexExp>},
+        {"SinCpl", &FunctionAction<ComplexSin>},
+        {"CosCpl", &FunctionAction<ComplexCos>},
+        {"TgCpl", &FunctionAction<ComplexTan>},
+        {"CtgCpl", &FunctionAction<ComplexCot>},
+        {"ArctanCpl", &FunctionAction<ComplexArcTan>},
+        {"ArcsinCpl", &FunctionAction<ComplexArcSin>},
+        {"ArccosCpl", &FunctionAction<ComplexArcCos>},
+        {"ArcctgCpl", &FunctionAction<ArcCot>},
+        {"ShCpl", &FunctionAction<ComplexSinh>},
+        {"ChCpl", &FunctionAction<ComplexCosh>},
+        {"ThCpl", &FunctionAction<ComplexTanh>},
+        {"CthCpl", &FunctionAction<ComplexCoth>},
+        {"LgCpl", &FunctionAction<ComplexLog10>},
+        {"Lg2Cpl", &FunctionAction<ComplexLog2>},
+        {"LogCpl", &LogCplAction},
+        {"SqrCpl", &FunctionAction<Square>},
+        {"SqrtCpl", &FunctionAction<Root>},
+        {"SetComplex", &SetComplexAction},
+        {"ResetComplex", &ResetComplexAction},
+        {"CLeftArray", &ArrayElementAction<TCLeftArrayNode>},
+        {"CLeftArrayElement", &ArrayElementAction<TCLeftArrayElementNode>},
+    };
 }
 
 } // namespace kv

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/KComplexRec.h"
-#include "core/KModule.h"
-#include "core/KNodes.h"
+#include "numerics/KComplexRec.h"
+#include "core/objects/KModule.h"
+#include "core/nodes/KNodes.h"
 
 namespace kv {
 
@@ -109,8 +109,9 @@ bool IsComplexNode(const TNode* node);
 // text is a complex value whose evaluation failed (the error is pending).
 int EvaluateComplexText(const std::string& text, std::string& out);
 
-// Registers the actions of this unit with the core and the stream tag 'c'
-// of Compl. Call before InitGrammar; calling it again does no harm.
-void RegisterComplexActions();
+// The grammar actions of this unit.
+TActionTable ComplexActions();
+// The complex kind of subprogram slots and the stream tag 'c' of Compl.
+void RegisterComplexKind();
 
 } // namespace kv

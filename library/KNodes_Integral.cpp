@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "core/KContext.h"
-#include "core/KNewSynt.h"
-#include "core/KNodes_Expr.h"
+#include "core/parse/KNewSynt.h"
+#include "core/nodes/KNodes_Expr.h"
 
 namespace kv {
 
@@ -201,11 +201,13 @@ TNode* CaseAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarP
 
 } // namespace
 
-void RegisterIntegralActions()
+TActionTable IntegralActions()
 {
-    RegisterBuiltAction("IntFnc", &IntAction);
-    RegisterBuiltAction("SumFnc", &SumAction);
-    RegisterBuiltAction("CaseFnc", &CaseAction);
+    return {
+        {"IntFnc", &IntAction},
+        {"SumFnc", &SumAction},
+        {"CaseFnc", &CaseAction},
+    };
 }
 
 } // namespace kv

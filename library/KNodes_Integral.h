@@ -4,7 +4,7 @@
 // of one variable, sums and products over a counting variable, and the
 // conditional expression. The driven variable gets its old value back when
 // the node is done.
-#include "core/KNodes.h"
+#include "core/nodes/KNodes.h"
 
 namespace kv {
 
@@ -32,6 +32,7 @@ public:
     long double GetNumber() override;
 };
 
-void RegisterIntegralActions();
+// The grammar actions of this unit.
+TActionTable IntegralActions();
 
 } // namespace kv

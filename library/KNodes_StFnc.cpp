@@ -1,15 +1,14 @@
 #include "library/KNodes_StFnc.h"
 
-#include <malloc.h>
-
-#include <chrono>
 #include <cmath>
 #include <limits>
 
 #include "core/KContext.h"
-#include "core/KNewSynt.h"
-#include "core/KNodes_Enum.h"
-#include "core/KNodes_Expr.h"
+#include "core/parse/KNewSynt.h"
+#include "core/nodes/KNodes_Enum.h"
+#include "core/nodes/KNodes_Expr.h"
+#include "platform/KClock.h"
+#include "platform/KProcess.h"
 
 namespace kv {
 
@@ -59,10 +58,7 @@ long double RandomDraw()
 
 void Randomize()
 {
-    using namespace std::chrono;
-    const auto now = system_clock::now().time_since_epoch();
-    const auto ms = duration_cast<milliseconds>(now).count() % 86400000LL; // the time of day in UTC
-    SetRandomState(static_cast<uint32_t>(ms));
+    SetRandomState(static_cast<uint32_t>(UtcMillisecondsOfDay()));
 }
 
 long double NoiseValue(long double x)
@@ -353,8 +349,7 @@ long double TFactNode::GetNumber()
 long double TMemoryNode::GetNumber()
 {
     CheckNotInVarDefinition(Text(), position_);
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<long double>(m.uordblks + m.hblkhd);
+    return static_cast<long double>(AllocatedBytes());
 }
 
 long double TLogNode::GetNumber()
@@ -521,46 +516,48 @@ TNode* MalAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarPa
 
 } // namespace
 
-void RegisterNumericActions()
+TActionTable NumericActions()
 {
-    RegisterBuiltAction("PiFnc", &Make<TPiNode, 0>);
-    RegisterBuiltAction("InfFnc", &Make<TInfNode, 0>);
-    RegisterBuiltAction("FracFnc", &Make<TFracNode, 1>);
-    RegisterBuiltAction("FactFnc", &Make<TFactNode, 1>);
-    RegisterBuiltAction("MemoryFnc", &Make<TMemoryNode, 0>);
-    RegisterBuiltAction("SinFnc", &Make<TSinNode, 1>);
-    RegisterBuiltAction("CosFnc", &Make<TCosNode, 1>);
-    RegisterBuiltAction("TgFnc", &Make<TTgNode, 1>);
-    RegisterBuiltAction("CtgFnc", &Make<TCtgNode, 1>);
-    RegisterBuiltAction("ExpFnc", &Make<TExpNode, 1>);
-    RegisterBuiltAction("LnFnc", &Make<TLnNode, 1>);
-    RegisterBuiltAction("LgFnc", &Make<TLgNode, 1>);
-    RegisterBuiltAction("LogFnc", &Make<TLogNode, 2>);
-    RegisterBuiltAction("SqrtFnc", &Make<TSqrtNode, 1>);
-    RegisterBuiltAction("SqrFnc", &Make<TSqrNode, 1>);
-    RegisterBuiltAction("ArctanFnc", &Make<TArctanNode, 1>);
-    RegisterBuiltAction("ArcsinFnc", &Make<TArcsinNode, 1>);
-    RegisterBuiltAction("ArccosFnc", &Make<TArccosNode, 1>);
-    RegisterBuiltAction("ArcctgFnc", &Make<TArcctgNode, 1>);
-    RegisterBuiltAction("ShFnc", &Make<TShNode, 1>);
-    RegisterBuiltAction("ChFnc", &Make<TChNode, 1>);
-    RegisterBuiltAction("ThFnc", &Make<TThNode, 1>);
-    RegisterBuiltAction("CthFnc", &Make<TCthNode, 1>);
-    RegisterBuiltAction("AbsFnc", &Make<TAbsNode, 1>);
-    RegisterBuiltAction("RoundFnc", &Make<TRoundNode, 1>);
-    RegisterBuiltAction("FloorFnc", &Make<TFloorNode, 1>);
-    RegisterBuiltAction("CeilingFnc", &Make<TCeilingNode, 1>);
-    RegisterBuiltAction("TruncFnc", &Make<TTruncNode, 1>);
-    RegisterBuiltAction("SignFnc", &Make<TSignNode, 1>);
-    RegisterBuiltAction("MinFnc", &Make<TMinNode, -1>);
-    RegisterBuiltAction("MaxFnc", &Make<TMaxNode, -1>);
-    RegisterBuiltAction("MrdFnc", &MrdAction);
-    RegisterBuiltAction("MalFnc", &MalAction);
-    RegisterBuiltAction("NoiseScaleFnc", &Make<TNoiseScaleFncNode, 0>);
-    RegisterBuiltAction("RandomFnc", &RandomAction);
-    RegisterBuiltAction("RandomizeCmd", &Make<TRandomizeNode, 0>);
-    RegisterBuiltAction("NoiseStatusFnc", &NoiseStatusAction);
-    RegisterBuiltAction("NoiseTypeFnc", &NoiseTypeAction);
+    return {
+        {"PiFnc", &Make<TPiNode, 0>},
+        {"InfFnc", &Make<TInfNode, 0>},
+        {"FracFnc", &Make<TFracNode, 1>},
+        {"FactFnc", &Make<TFactNode, 1>},
+        {"MemoryFnc", &Make<TMemoryNode, 0>},
+        {"SinFnc", &Make<TSinNode, 1>},
+        {"CosFnc", &Make<TCosNode, 1>},
+        {"TgFnc", &Make<TTgNode, 1>},
+        {"CtgFnc", &Make<TCtgNode, 1>},
+        {"ExpFnc", &Make<TExpNode, 1>},
+        {"LnFnc", &Make<TLnNode, 1>},
+        {"LgFnc", &Make<TLgNode, 1>},
+        {"LogFnc", &Make<TLogNode, 2>},
+        {"SqrtFnc", &Make<TSqrtNode, 1>},
+        {"SqrFnc", &Make<TSqrNode, 1>},
+        {"ArctanFnc", &Make<TArctanNode, 1>},
+        {"ArcsinFnc", &Make<TArcsinNode, 1>},
+        {"ArccosFnc", &Make<TArccosNode, 1>},
+        {"ArcctgFnc", &Make<TArcctgNode, 1>},
+        {"ShFnc", &Make<TShNode, 1>},
+        {"ChFnc", &Make<TChNode, 1>},
+        {"ThFnc", &Make<TThNode, 1>},
+        {"CthFnc", &Make<TCthNode, 1>},
+        {"AbsFnc", &Make<TAbsNode, 1>},
+        {"RoundFnc", &Make<TRoundNode, 1>},
+        {"FloorFnc", &Make<TFloorNode, 1>},
+        {"CeilingFnc", &Make<TCeilingNode, 1>},
+        {"TruncFnc", &Make<TTruncNode, 1>},
+        {"SignFnc", &Make<TSignNode, 1>},
+        {"MinFnc", &Make<TMinNode, -1>},
+        {"MaxFnc", &Make<TMaxNode, -1>},
+        {"MrdFnc", &MrdAction},
+        {"MalFnc", &MalAction},
+        {"NoiseScaleFnc", &Make<TNoiseScaleFncNode, 0>},
+        {"RandomFnc", &RandomAction},
+        {"RandomizeCmd", &Make<TRandomizeNode, 0>},
+        {"NoiseStatusFnc", &NoiseStatusAction},
+        {"NoiseTypeFnc", &NoiseTypeAction},
+    };
 }
 
 } // namespace kv

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/KNodes.h"
+#include "core/nodes/KNodes.h"
 
 namespace kv {
 
@@ -145,7 +145,7 @@ public:
     void Execute() override;
 };
 
-// Registers the actions of this unit with the core.
-void RegisterNumericActions();
+// The grammar actions of this unit.
+TActionTable NumericActions();
 
 } // namespace kv

@@ -13,7 +13,7 @@
 // the sign of the limit from the right.
 #pragma once
 
-#include "library/KComplex.h"
+#include "numerics/KComplex.h"
 
 // The value returned at the poles at argument 0.
 inline constexpr long double kBesselPoleSentinel = 1e4000L;

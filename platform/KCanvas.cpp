@@ -4,8 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "core/KContext.h"
-#include "core/Utils_str.h"
 
 namespace kv {
 
@@ -181,21 +179,6 @@ char32_t SymbolCharToUnicode(unsigned char c)
     if (c < 0x20) return c;
     const char32_t u = kSymbolTable[c - 0x20];
     return u ? u : static_cast<char32_t>(c);
-}
-
-std::u32string FontText(const TFontSpec& font, std::string_view text)
-{
-    std::u32string out;
-    out.reserve(text.size());
-    if (IsSymbolFont(font)) {
-        for (unsigned char c : text) out.push_back(SymbolCharToUnicode(c));
-        return out;
-    }
-    const bool cyrillic = font.Charset == kCyrillicCharset ||
-                          (font.Charset == kDefaultCharset && Kv().UiLanguage == 1);
-    const CodePage cp = cyrillic ? CodePage::Windows1251 : CodePage::Windows1252;
-    for (unsigned char c : text) out.push_back(AnsiCharToUnicode(c, cp));
-    return out;
 }
 
 int FontCharHeight(int height)

@@ -128,10 +128,6 @@ bool IsSymbolFont(const TFontSpec& font);
 // The Unicode character of a byte in the Symbol font's encoding (Greek
 // letters, mathematical signs, arrows).
 char32_t SymbolCharToUnicode(unsigned char c);
-// The text of a program string as it is shown in the font: through the Symbol
-// encoding, the Cyrillic code page (charset 204, or the default charset under
-// the Russian UI) or Windows-1252.
-std::u32string FontText(const TFontSpec& font, std::string_view text);
 // The character height in pixels that a font height stands for (the cell
 // height counts 6/5 of it).
 int FontCharHeight(int height);

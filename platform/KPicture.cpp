@@ -1,12 +1,8 @@
 #include "platform/KPicture.h"
 
 #include <deque>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 
-#include "core/KExceptions.h"
-#include "core/Utils_file.h"
 
 namespace kv {
 
@@ -109,20 +105,6 @@ std::unique_ptr<KImage> DecodePicture(KCanvas& canvas, const std::string& bytes,
     if (StartsWith(bmp, "BM")) image = canvas.DecodeImage(bmp);
     if (!image) throw EInvalidGraphic(kInvalidBitmapText);
     return image;
-}
-
-std::unique_ptr<KImage> LoadPicture(KCanvas& canvas, const std::string& path)
-{
-    std::string folder, name, ext;
-    SplitPath(path, folder, name, ext);
-    // The extension is the part after the last dot.
-    const std::size_t dot = ext.rfind('.');
-    const std::string last = dot == std::string::npos ? std::string() : ext.substr(dot + 1);
-    if (!FindPictureFormat(last)) throw EInvalidGraphic("Unknown picture file extension (." + last + ")");
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(std::filesystem::path(path), ec);
-    if (!ec && size > kMaxPictureFileSize) throw EInvalidGraphic("The picture file is too large: " + path);
-    return DecodePicture(canvas, ReadWholeFile(path), last);
 }
 
 // --------------------------------------------------------------------- BMP --

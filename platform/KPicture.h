@@ -1,6 +1,6 @@
 #pragma once
-// The picture loader: a picture file is read by the format that its extension
-// names. Bitmaps (BMP), icons (ICO) and GIF pictures are decoded by the
+// The picture formats: the bytes of a picture file are read by the format
+// that its extension names. Bitmaps (BMP), icons (ICO) and GIF pictures are decoded by the
 // canvas (KCanvas::DecodeImage); further formats register a converter that
 // turns their files into a BMP image in memory (the PCX reader of the
 // graphics does). Metafiles (WMF, EMF) are known but cannot be shown here.
@@ -49,12 +49,11 @@ std::vector<TPictureFormat> PictureFormats();
 // Files larger than this are refused as pictures.
 inline constexpr std::size_t kMaxPictureFileSize = std::size_t(256) << 20;
 
-// Reads the picture file through the format of its extension and decodes it
-// with the canvas. EInOutError when the file cannot be read, EInvalidGraphic
+// Decodes the bytes of a picture file through the format of its extension
+// (with or without the dot, any case) with the canvas. EInvalidGraphic
 // ("Unknown picture file extension (.xyz)", "Bitmap image is not valid", ...)
-// when it cannot be shown.
-std::unique_ptr<KImage> LoadPicture(KCanvas& canvas, const std::string& path);
-// The same for bytes already read, named by an extension.
+// when they cannot be shown. (Reading picture files by their program names
+// is the graphics' LoadPicture.)
 std::unique_ptr<KImage> DecodePicture(KCanvas& canvas, const std::string& bytes, std::string_view extension);
 
 // ------------------------------------------------------- bitmaps in memory --

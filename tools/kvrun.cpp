@@ -13,8 +13,6 @@
 // arguments run. --pack declares each FILE's text in the project module
 // named after the file (its name without extension: "main" for main.kv) and
 // saves all project modules into OUT.kvx.
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -22,17 +20,17 @@
 #include <string>
 #include <vector>
 
-#include "core/KAppFile.h"
+#include "core/files/KAppFile.h"
 #include "core/KContext.h"
-#include "core/KErrorMsg.h"
-#include "core/KExec.h"
-#include "core/KModule.h"
-#include "core/KNewSynt.h"
-#include "core/Utils_file.h"
-#include "core/Utils_str.h"
-#include "library/KLibrary.h"
+#include "core/errors/KErrorMsg.h"
+#include "core/parse/KExec.h"
+#include "core/objects/KModule.h"
+#include "core/parse/KNewSynt.h"
+#include "core/files/Utils_file.h"
+#include "core/texts/Utils_str.h"
 #include "library/KNodes_Complex.h"
-#include "numerics/KNodes_ComplexSpecial.h"
+#include "platform/KFileSystem.h"
+#include "shell/start/KStartup.h"
 #include "shell/texts/KLanguage.h"
 
 using namespace kv;
@@ -53,10 +51,8 @@ int Usage()
 
 std::string ProgramDir()
 {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string p(buf, static_cast<size_t>(n));
+    const std::string p = ExecutablePath();
+    if (p.empty()) return ".";
     size_t slash = p.rfind('/');
     return slash == std::string::npos ? "." : p.substr(0, slash);
 }
@@ -210,9 +206,7 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    RegisterLibraryActions();
-    RegisterComplexSpecialActions();
-    if (!InitGrammar(grammar)) {
+    if (!StartInterpreter(grammar)) {
         std::cerr << "kvrun: the grammar " << grammar << " cannot be used";
         if (!LastParseRecord().message.empty()) std::cerr << ": " << LastParseRecord().message;
         std::cerr << "\n";

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "core/KGrammarNames.h"
+#include "core/parse/KGrammarNames.h"
 #include "grammar/compiler/SynFile.h"
 
 namespace kvg {

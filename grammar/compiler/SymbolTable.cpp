@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "core/Utils_str.h"
+#include "core/texts/Utils_str.h"
 
 namespace kvg {
 

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/KContext.h"
+#include "core/texts/Utils_str.h"
 #include "platform/KFpuGuard.h"
 
 namespace kv {
@@ -75,6 +77,21 @@ QImage HatchTexture(TBrushStyle style, std::uint32_t rgb)
 } // namespace
 
 std::uint32_t QtRgb(TColor c) { return 0xFF000000u | ColorToRgb(c); }
+
+std::u32string FontText(const TFontSpec& font, std::string_view text)
+{
+    std::u32string out;
+    out.reserve(text.size());
+    if (IsSymbolFont(font)) {
+        for (unsigned char c : text) out.push_back(SymbolCharToUnicode(c));
+        return out;
+    }
+    const bool cyrillic = font.Charset == kCyrillicCharset ||
+                          (font.Charset == kDefaultCharset && Kv().UiLanguage == 1);
+    const CodePage cp = cyrillic ? CodePage::Windows1251 : CodePage::Windows1252;
+    for (unsigned char c : text) out.push_back(AnsiCharToUnicode(c, cp));
+    return out;
+}
 
 struct KQtCanvas::TState {
     std::vector<double> crossings; // of one scanline, kept between polygons

@@ -22,6 +22,8 @@
 // The image must not be shared (copied) while the canvas draws on it.
 #include <QImage>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/KCanvas.h"
 
@@ -118,5 +120,10 @@ private:
 
 // QColor value (0xFFRRGGBB) of a platform colour, system colours resolved.
 std::uint32_t QtRgb(TColor c);
+
+// The text of a program string as it is shown in the font: through the Symbol
+// encoding, the Cyrillic code page (charset 204, or the default charset under
+// the Russian UI) or Windows-1252.
+std::u32string FontText(const TFontSpec& font, std::string_view text);
 
 } // namespace kv

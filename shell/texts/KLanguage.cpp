@@ -4,9 +4,10 @@
 #include <array>
 
 #include "core/KContext.h"
-#include "core/KErrors.h"
-#include "core/Utils_file.h"
-#include "core/Utils_str.h"
+#include "platform/KPlatform.h"
+#include "core/errors/KErrors.h"
+#include "core/files/Utils_file.h"
+#include "core/texts/Utils_str.h"
 
 namespace kv {
 

@@ -8,13 +8,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/KAppFile.h"
+#include "core/files/KAppFile.h"
 #include "core/KContext.h"
-#include "core/KErrors.h"
-#include "core/KMdObjs.h"
-#include "core/KModule.h"
-#include "core/KStream.h"
-#include "core/Utils_str.h"
+#include "core/errors/KErrors.h"
+#include "core/objects/KMdObjs.h"
+#include "core/objects/KModule.h"
+#include "core/files/KStream.h"
+#include "core/texts/Utils_str.h"
 #include "tests/support/TempDir.h"
 
 using namespace kv;

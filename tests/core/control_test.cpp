@@ -4,7 +4,7 @@
 
 #include "core/KContext.h"
 #include "core/KForms.h"
-#include "core/KNodes_Control.h"
+#include "core/nodes/KNodes_Control.h"
 
 using namespace kv;
 

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "core/KContext.h"
-#include "core/KErrorMsg.h"
-#include "core/KExec.h"
+#include "platform/KPlatform.h"
+#include "core/errors/KErrorMsg.h"
+#include "core/parse/KExec.h"
 #include "tests/support/TestGrammar.h"
 
 using namespace kv;

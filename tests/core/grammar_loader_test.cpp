@@ -5,8 +5,9 @@
 #include <fstream>
 
 #include "core/KContext.h"
-#include "core/KGrammarNames.h"
-#include "core/KNodes.h"
+#include "platform/KPlatform.h"
+#include "core/parse/KGrammarNames.h"
+#include "core/nodes/KNodes.h"
 #include "tests/support/TestGrammar.h"
 
 using namespace kv;

@@ -2,10 +2,10 @@
 // growable pointer array.
 #include <gtest/gtest.h>
 
-#include "core/KCollect.h"
+#include "core/objects/KCollect.h"
 #include "core/KContext.h"
-#include "core/KMdObjs.h"
-#include "core/KModule.h"
+#include "core/objects/KMdObjs.h"
+#include "core/objects/KModule.h"
 
 using namespace kv;
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/KContext.h"
-#include "core/KNodes_Literals.h"
+#include "core/nodes/KNodes_Literals.h"
 
 using namespace kv;
 

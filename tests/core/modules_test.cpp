@@ -5,10 +5,10 @@
 #include <stdexcept>
 
 #include "core/KContext.h"
-#include "core/KEnum.h"
-#include "core/KMdObjs.h"
-#include "core/KModule.h"
-#include "core/Utils_str.h"
+#include "core/objects/KEnum.h"
+#include "core/objects/KMdObjs.h"
+#include "core/objects/KModule.h"
+#include "core/texts/Utils_str.h"
 
 using namespace kv;
 

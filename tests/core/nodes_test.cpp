@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "core/KContext.h"
-#include "core/KNodes.h"
+#include "core/nodes/KNodes.h"
 
 using namespace kv;
 

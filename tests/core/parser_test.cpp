@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/KContext.h"
-#include "core/KNodes.h"
+#include "core/nodes/KNodes.h"
 #include "tests/support/TestGrammar.h"
 
 using namespace kv;

@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "core/KPrintCanvas.h"
-#include "core/Utils_file.h"
+#include "core/files/KPrintCanvas.h"
+#include "core/files/Utils_file.h"
 
 using namespace kv;
 

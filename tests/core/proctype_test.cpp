@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "core/KContext.h"
-#include "core/KEnum.h"
-#include "core/KErrors.h"
-#include "core/KExec.h"
-#include "core/KMdObjs.h"
-#include "core/KModule.h"
-#include "core/KNewSynt.h"
-#include "core/KNodes_Decl.h"
-#include "core/KProcType.h"
-#include "core/KRecord.h"
-#include "core/KStream.h"
+#include "core/objects/KEnum.h"
+#include "core/errors/KErrors.h"
+#include "core/parse/KExec.h"
+#include "core/objects/KMdObjs.h"
+#include "core/objects/KModule.h"
+#include "core/parse/KNewSynt.h"
+#include "core/nodes/KNodes_Decl.h"
+#include "core/objects/KProcType.h"
+#include "core/objects/KRecord.h"
+#include "core/files/KStream.h"
 
 using namespace kv;
 

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/KContext.h"
-#include "core/KExec.h"
-#include "core/KModule.h"
-#include "core/KNewSynt.h"
-#include "core/KMdObjs.h"
-#include "core/KRecord.h"
-#include "core/KStream.h"
+#include "core/parse/KExec.h"
+#include "core/objects/KModule.h"
+#include "core/parse/KNewSynt.h"
+#include "core/objects/KMdObjs.h"
+#include "core/objects/KRecord.h"
+#include "core/files/KStream.h"
 
 using namespace kv;
 

@@ -5,9 +5,9 @@
 #include <pthread.h>
 
 #include "core/KContext.h"
-#include "core/KExec.h"
-#include "core/KModule.h"
-#include "core/KNewSynt.h"
+#include "core/parse/KExec.h"
+#include "core/objects/KModule.h"
+#include "core/parse/KNewSynt.h"
 
 using namespace kv;
 

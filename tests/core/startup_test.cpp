@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "core/KContext.h"
-#include "core/KExec.h"
-#include "core/KGrammarNames.h"
-#include "core/KNewSynt.h"
-#include "core/Utils_file.h"
+#include "core/parse/KExec.h"
+#include "core/parse/KGrammarNames.h"
+#include "core/parse/KNewSynt.h"
+#include "core/files/Utils_file.h"
 
 using namespace kv;
 

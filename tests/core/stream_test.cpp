@@ -7,9 +7,9 @@
 #include <random>
 
 #include "core/KContext.h"
-#include "core/KMdObjs.h"
-#include "core/KModule.h"
-#include "core/KStream.h"
+#include "core/objects/KMdObjs.h"
+#include "core/objects/KModule.h"
+#include "core/files/KStream.h"
 
 using namespace kv;
 

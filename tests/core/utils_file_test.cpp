@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "core/KContext.h"
-#include "core/Utils_file.h"
-#include "core/Utils_str.h"
+#include "core/files/Utils_file.h"
+#include "core/texts/Utils_str.h"
 #include "tests/support/TempDir.h"
 
 using namespace kv;

@@ -1,5 +1,5 @@
 // Tests of the text and number utilities.
-#include "core/Utils_str.h"
+#include "core/texts/Utils_str.h"
 
 #include <gtest/gtest.h>
 

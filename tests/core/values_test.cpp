@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "core/KContext.h"
-#include "core/KMdObjs.h"
-#include "core/KModule.h"
-#include "core/Utils_str.h"
+#include "core/objects/KMdObjs.h"
+#include "core/objects/KModule.h"
+#include "core/texts/Utils_str.h"
 
 using namespace kv;
 

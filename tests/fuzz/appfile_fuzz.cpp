@@ -15,16 +15,17 @@
 #include <vector>
 #include <typeinfo>
 
-#include "core/KAppFile.h"
-#include "core/KCmd.h"
-#include "core/KNodes_Enum.h"
-#include "core/KNodes_Module.h"
-#include "core/KRecord.h"
+#include "core/files/KAppFile.h"
+#include "core/objects/KCmd.h"
+#include "core/nodes/KNodes_Enum.h"
+#include "core/nodes/KNodes_Module.h"
+#include "core/objects/KRecord.h"
 #include "core/KContext.h"
-#include "core/KErrors.h"
-#include "core/KMdObjs.h"
-#include "core/KModule.h"
-#include "core/Utils_str.h"
+#include "core/KSubsystem.h"
+#include "core/errors/KErrors.h"
+#include "core/objects/KMdObjs.h"
+#include "core/objects/KModule.h"
+#include "core/texts/Utils_str.h"
 
 using namespace kv;
 
@@ -88,11 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool started = [] {
         Kv().SaltState = 1;
         // The records of every class of the core: commands, export lists,
-        // records, enumerations and booleans.
-        RegisterCommandRecords();
-        RegisterModuleRecords();
-        RegisterRecordRecords();
-        RegisterEnumActions();
+        // records, enumerations and booleans, subprograms and procedural types.
+        InstallSubsystem(CoreSubsystem());
         return true;
     }();
     (void)started;

@@ -21,9 +21,9 @@ case "$target" in
     work=work; corpus="$root/tests/fuzz/corpus"
     run_flags=(-max_len=70000 -dict="$root/tests/fuzz/appfile.dict") ;;
   pcx)
-    # The reader, the picture loader and the recording canvas it decodes with.
-    extra=("$root/graphics/KPcx.cpp" "$root/platform/KPicture.cpp" "$root/platform/KCanvas.cpp"
-           "$root/platform/KRecordingCanvas.cpp")
+    # The reader; the picture loader and the recording canvas it decodes
+    # with are objects of the platform layer below.
+    extra=("$root/graphics/KPcx.cpp")
     work=work-pcx; corpus="$root/tests/fuzz/pcx_corpus"
     run_flags=(-max_len=20000) ;;
   *) echo "tests/fuzz/run.sh: unknown target $target (appfile or pcx)" >&2; exit 2 ;;
@@ -49,20 +49,24 @@ flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -I"$root"
 export root out cxx
 export flags_text="${flags[*]}"
 
-# Core objects, rebuilt when their source or any core header is newer.
-newest_header=$(ls -t "$root"/core/*.h "$root"/core/*.inc 2>/dev/null | head -1)
+# Objects of the core and of the layers below it (platform, numerics),
+# rebuilt when their source or any of their headers is newer.
+layers=("$root/core" "$root/platform" "$root/numerics")
+newest_header=$(find "${layers[@]}" -maxdepth 2 \( -name '*.h' -o -name '*.inc' \) -not -path '*/qt/*' -printf '%T@ %p\n' 2>/dev/null | sort -n | tail -1 | cut -d' ' -f2-)
 stale=()
-for src in "$root"/core/*.cpp; do
+objs=()
+while IFS= read -r src; do
   obj="$out/obj/$(basename "${src%.cpp}").o"
+  objs+=("$obj")
   if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ "$newest_header" -nt "$obj" ]; then stale+=("$src"); fi
-done
+done < <(find "${layers[@]}" -maxdepth 2 -name '*.cpp' -not -path '*/qt/*' | sort)
 if [ ${#stale[@]} -gt 0 ]; then
   printf '%s\n' "${stale[@]}" | xargs -P "$jobs" -I{} sh -c \
     'o="$out/obj/$(basename {} .cpp).o"; $cxx $flags_text -fsanitize=fuzzer-no-link -c {} -o "$o"'
 fi
-# Objects of the other folders the target needs.
+# Objects of the folders above the core that the target needs.
 extra_objs=()
-newest_extra=$(ls -t "$root"/platform/*.h "$root"/graphics/*.h 2>/dev/null | head -1)
+newest_extra=$(ls -t "$root"/graphics/*.h 2>/dev/null | head -1)
 for src in "${extra[@]}"; do
   obj="$out/obj-extra/$(basename "$(dirname "$src")")_$(basename "${src%.cpp}").o"
   if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ "$newest_header" -nt "$obj" ] || [ "$newest_extra" -nt "$obj" ]; then
@@ -70,7 +74,7 @@ for src in "${extra[@]}"; do
   fi
   extra_objs+=("$obj")
 done
-"$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/${target}_fuzz.cpp" "${extra_objs[@]}" "$out"/obj/*.o -lz \
+"$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/${target}_fuzz.cpp" "${extra_objs[@]}" "${objs[@]}" -lz \
   -o "$out/${target}_fuzz"
 
 cd "$out"

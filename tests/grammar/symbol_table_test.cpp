@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/Utils_str.h"
+#include "core/texts/Utils_str.h"
 #include "grammar/compiler/SymbolTable.h"
 
 using namespace kvg;

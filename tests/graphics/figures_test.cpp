@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics/KFigures.h"
+#include "graphics/KPictureFile.h"
 #include "platform/KPicture.h"
 #include "platform/KRecordingCanvas.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/KPcx.h"
+#include "graphics/KPictureFile.h"
 #include "platform/KPicture.h"
 #include "platform/KRecordingCanvas.h"
 
@@ -353,5 +354,8 @@ TEST(Pcx, PictureLoaderKnowsTheExtension)
     auto same = LoadPicture(canvas, write("b.pcx", bmp));
     ASSERT_TRUE(same);
     EXPECT_EQ(same->Pixel(1, 0), image->Pixel(1, 0));
+    // Missing files and unknown extensions.
+    EXPECT_THROW(LoadPicture(canvas, (dir / "none.bmp").string()), std::exception);
+    EXPECT_THROW(LoadPicture(canvas, (dir / "a.what").string()), EInvalidGraphic);
     std::filesystem::remove_all(dir);
 }

@@ -202,7 +202,7 @@ TEST(Surface, SmallGraphsDrawTheSurfaceWithoutAxes)
     const auto lines = c.Find("Polyline");
     ASSERT_EQ(lines.size(), 2u);
     // The box 3 pixels inside: L 3, T 3, R 196, B 146.
-    const int l = 3, t = 3, r = 196, b = 146;
+    const int l = 3, t = 3, b = 146; // and R = 196
     const int dx = l + 48, dy = b - 36; // round(193 / 4), round(143 / 4)
     EXPECT_EQ(lines[0].Args, (std::vector<int>{l, b, dx, dy, dx, t, l, t + b - dy}));
     EXPECT_EQ(s.GridZMin, 0.0L);

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/KContext.h"
-#include "core/KNewSynt.h"
-#include "core/KNodes.h"
-#include "library/KLibrary.h"
+#include "core/parse/KNewSynt.h"
+#include "core/nodes/KNodes.h"
+#include "shell/start/KStartup.h"
 #include "library/KNodes_StFnc.h"
 
 namespace {
@@ -75,7 +75,7 @@ class Builtins : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterLibraryActions();
+        InstallSubsystems();
         Kv().Reset();
         ResetNumericSettings();
     }

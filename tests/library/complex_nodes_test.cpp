@@ -8,10 +8,11 @@
 #include <string>
 
 #include "core/KContext.h"
-#include "core/KExec.h"
-#include "core/KMdObjs.h"
-#include "core/KNewSynt.h"
-#include "core/KStream.h"
+#include "core/parse/KExec.h"
+#include "core/objects/KMdObjs.h"
+#include "core/parse/KNewSynt.h"
+#include "shell/start/KStartup.h"
+#include "core/files/KStream.h"
 #include "library/KNodes_Complex.h"
 
 namespace {
@@ -31,8 +32,7 @@ class ComplexNodes : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        RegisterComplexActions();
-        ASSERT_TRUE(InitGrammar(std::string(KV_BIN_DIR) + "/Kivrel.syn"));
+        ASSERT_TRUE(StartInterpreter(std::string(KV_BIN_DIR) + "/Kivrel.syn"));
     }
     void SetUp() override
     {

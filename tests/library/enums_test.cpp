@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/KContext.h"
-#include "core/KExec.h"
-#include "core/KModule.h"
-#include "core/KNewSynt.h"
-#include "library/KLibrary.h"
-#include "core/KNodes_Enum.h"
+#include "core/parse/KExec.h"
+#include "core/objects/KModule.h"
+#include "core/parse/KNewSynt.h"
+#include "shell/start/KStartup.h"
+#include "core/nodes/KNodes_Enum.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ class Enums : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        RegisterLibraryActions();
-        ASSERT_TRUE(InitGrammar(KV_BIN_DIR "/Kivrel.syn"));
+        ASSERT_TRUE(StartInterpreter(KV_BIN_DIR "/Kivrel.syn"));
     }
     void SetUp() override
     {

@@ -8,11 +8,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/KColors.h"
+#include "core/texts/KColors.h"
 #include "platform/KCanvas.h"
 #include "platform/KFpuGuard.h"
 #include "platform/KPicture.h"
 #include "platform/KRecordingCanvas.h"
+#include "platform/qt/KQtCanvas.h"
 
 using namespace kv;
 
@@ -59,7 +60,9 @@ TEST(CanvasColors, LanguageAndPlatformOrder)
         const TColor p = ColorFromLanguage(n.value);
         EXPECT_EQ(ColorToLanguage(p), n.value) << n.name;
         EXPECT_FALSE(IsSystemColor(ResolveColor(p))) << n.name;
-        if (n.value >= 0) EXPECT_EQ(ColorToRgb(p), static_cast<std::uint32_t>(n.value)) << n.name;
+        if (n.value >= 0) {
+            EXPECT_EQ(ColorToRgb(p), static_cast<std::uint32_t>(n.value)) << n.name;
+        }
     }
     // Halving resolves first: no system colour comes out.
     EXPECT_EQ(HalveColor(0xFF8040), 0x7F4020u);
@@ -270,6 +273,4 @@ TEST(PictureFormats, ExtensionsAndErrors)
     EXPECT_EQ(msg(bmp, "wmf"), "Metafile pictures (.wmf) cannot be shown on this system");
     ASSERT_NE(FindPictureFormat("Bmp"), nullptr);
     EXPECT_EQ(FindPictureFormat("emf")->Kind, TPictureKind::Metafile);
-    EXPECT_THROW(LoadPicture(c, "/nonexistent/folder/p.bmp"), std::exception);
-    EXPECT_THROW(LoadPicture(c, "/nonexistent/folder/p.what"), EInvalidGraphic);
 }

@@ -5,9 +5,10 @@
 #include <set>
 
 #include "core/KContext.h"
-#include "core/KErrors.h"
-#include "core/Utils_file.h"
-#include "core/Utils_str.h"
+#include "platform/KPlatform.h"
+#include "core/errors/KErrors.h"
+#include "core/files/Utils_file.h"
+#include "core/texts/Utils_str.h"
 #include "shell/texts/KLanguage.h"
 #include "tests/support/TempDir.h"
 

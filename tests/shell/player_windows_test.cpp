@@ -20,12 +20,13 @@
 #include <memory>
 
 #include "core/KContext.h"
-#include "core/KErrorMsg.h"
-#include "core/KErrors.h"
-#include "core/KExec.h"
+#include "platform/KPlatform.h"
+#include "core/errors/KErrorMsg.h"
+#include "core/errors/KErrors.h"
+#include "core/parse/KExec.h"
 #include "core/KForms.h"
-#include "core/KModule.h"
-#include "core/KNewSynt.h"
+#include "core/objects/KModule.h"
+#include "core/parse/KNewSynt.h"
 #include "shell/player/gui/KEditMenus.h"
 #include "shell/player/gui/KErrorWindows.h"
 #include "shell/player/gui/KMainWindow.h"

@@ -10,11 +10,13 @@
 #include <stdexcept>
 
 #include "core/KContext.h"
-#include "core/KErrorMsg.h"
-#include "core/KExceptions.h"
-#include "core/KExec.h"
-#include "core/KModule.h"
-#include "core/KNewSynt.h"
+#include "core/KSubsystem.h"
+#include "platform/KPlatform.h"
+#include "core/errors/KErrorMsg.h"
+#include "core/errors/KExceptions.h"
+#include "core/parse/KExec.h"
+#include "core/objects/KModule.h"
+#include "core/parse/KNewSynt.h"
 #include "shell/player/logic/KRunLoop.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
@@ -387,12 +389,11 @@ TEST_F(RunLoopTest, WebApplicationKeepsItsApplicationFolder)
 TEST_F(RunLoopTest, RunTimeSettingsAreResetBeforeEachRun)
 {
     kvtest::TempDir dir;
-    // Registered for the rest of the program: it counts in a static.
+    // Installed for the rest of the program: it counts in a static.
     static int extra = 0;
     extra = 0;
-    static bool added = false;
-    if (!added) AddRunSettingReset([] { ++extra; });
-    added = true;
+    static const TSubsystem counting{"counting", nullptr, nullptr, [] { ++extra; }};
+    InstallSubsystem(counting);
     loop.WatchesSwitch = true;
     bool guardSeen = true, watchesSeen = false;
     loop.Execute = [&](const std::string&) {

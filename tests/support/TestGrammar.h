@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/KContext.h"
-#include "core/KNodes.h"
+#include "core/nodes/KNodes.h"
 #include "grammar/compiler/GrammarCompiler.h"
 
 namespace kvtest {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "core/KContext.h"
-#include "core/KNewSynt.h"
-#include "core/Utils_file.h"
+#include "core/parse/KNewSynt.h"
+#include "core/files/Utils_file.h"
 #include "shell/player/gui/KErrorWindows.h"
 #include "shell/player/gui/KMainWindow.h"
 #include "shell/player/gui/KQtSupport.h"

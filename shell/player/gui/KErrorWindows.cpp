@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "core/Utils_file.h"
+#include "core/files/Utils_file.h"
 #include "shell/player/gui/KEditMenus.h"
 #include "shell/player/gui/KQtSupport.h"
 #include "shell/player/logic/KErrorLayout.h"

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 
-#include "core/KErrorMsg.h"
+#include "core/errors/KErrorMsg.h"
 
 class QLabel;
 class QPushButton;

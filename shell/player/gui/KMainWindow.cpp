@@ -18,10 +18,10 @@
 #include <QVBoxLayout>
 
 #include "core/KContext.h"
-#include "core/KExec.h"
+#include "core/parse/KExec.h"
 #include "core/KForms.h"
-#include "core/Utils_file.h"
-#include "core/Utils_str.h"
+#include "core/files/Utils_file.h"
+#include "core/texts/Utils_str.h"
 #include "shell/player/gui/KEditMenus.h"
 #include "shell/player/gui/KErrorWindows.h"
 #include "shell/player/gui/KQtSupport.h"

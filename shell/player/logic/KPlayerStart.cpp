@@ -1,13 +1,10 @@
 #include "shell/player/logic/KPlayerStart.h"
 
 #include "core/KContext.h"
-#include "core/KNewSynt.h"
-#include "library/KLibrary.h"
-#include "library/KNodes_StFnc.h"
-#include "numerics/KNodes_ComplexSpecial.h"
+#include "core/files/Utils_file.h"
+#include "core/texts/Utils_str.h"
 #include "shell/player/logic/KRunLoop.h"
-#include "core/Utils_file.h"
-#include "core/Utils_str.h"
+#include "shell/start/KStartup.h"
 #include "shell/texts/KLanguage.h"
 
 namespace kv {
@@ -114,17 +111,9 @@ std::string StartLanguage(const std::string& exeDir, int language)
     }
     k.UiLanguage = language;
     LoadLanguageStrings(language);
-    // The actions of the standard library and of the numerical mathematics
-    // join the vocabulary before the grammar is loaded; their run-time
-    // settings are reset before each application.
-    RegisterLibraryActions();
-    RegisterComplexSpecialActions();
-    static bool settingsRegistered = false;
-    if (!settingsRegistered) {
-        settingsRegistered = true;
-        AddRunSettingReset(&ResetNumericSettings);
-    }
-    const bool grammar = InitGrammar(exeDir + "Kivrel.syn");
+    // Every subsystem joins before the grammar is loaded; their run-time
+    // settings are reset before each application (ResetRunSettings).
+    const bool grammar = StartInterpreter(exeDir + "Kivrel.syn");
     if (!grammar || !FileExists(exeDir + SymbolFileName(language))) return UiText(TUiText::StartupFailure);
     return std::string();
 }

@@ -1,20 +1,19 @@
 #include "shell/player/logic/KRunLoop.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <vector>
 
-#include "core/KAppFile.h"
-#include "core/KCmd.h"
+#include "core/files/KAppFile.h"
+#include "core/objects/KCmd.h"
 #include "core/KContext.h"
-#include "core/KErrorMsg.h"
-#include "core/KErrors.h"
-#include "core/KExceptions.h"
-#include "core/KExec.h"
-#include "core/KModule.h"
-#include "core/Utils_file.h"
+#include "core/KSubsystem.h"
+#include "platform/KFileSystem.h"
+#include "platform/KPlatform.h"
+#include "core/errors/KErrorMsg.h"
+#include "core/errors/KErrors.h"
+#include "core/errors/KExceptions.h"
+#include "core/parse/KExec.h"
+#include "core/objects/KModule.h"
+#include "core/files/Utils_file.h"
 
 namespace kv {
 
@@ -37,17 +36,10 @@ namespace {
 
 bool gWatchesMenuVisible = false;
 
-std::vector<std::function<void()>>& Resets()
-{
-    static std::vector<std::function<void()>> r;
-    return r;
-}
-
 } // namespace
 
 bool WatchesMenuVisible() { return gWatchesMenuVisible; }
 void SetWatchesMenuVisible(bool visible) { gWatchesMenuVisible = visible; }
-void AddRunSettingReset(std::function<void()> reset) { Resets().push_back(std::move(reset)); }
 
 void ResetRunSettings(bool watchesSwitch)
 {
@@ -55,7 +47,7 @@ void ResetRunSettings(bool watchesSwitch)
     Kv().MaxRecursionDepth = 1000;
     Kv().PumpMessages = false;
     gWatchesMenuVisible = watchesSwitch;
-    for (const auto& r : Resets()) r();
+    ResetSubsystems();
 }
 
 // ---------------------------------------------------------- application --
@@ -138,14 +130,14 @@ void EnterFolder(std::string folder)
 {
     if (folder.size() > 1 && IsPathSeparator(folder.back())) folder.pop_back();
     if (folder.empty()) return;
-    if (chdir(OsFileName(folder).c_str()) != 0) throw EInOutError("Cannot enter the folder " + folder);
+    if (!ChangeDirectory(OsFileName(folder))) throw EInOutError("Cannot enter the folder " + folder);
 }
 
-std::string CurrentDirectory()
+std::string CurrentProgramDirectory()
 {
-    std::vector<char> buf(PATH_MAX + 1);
-    if (!getcwd(buf.data(), buf.size())) throw EInOutError("Cannot read the current folder");
-    std::string dir = ProgramFileName(buf.data());
+    std::string os;
+    if (!CurrentDirectory(os)) throw EInOutError("Cannot read the current folder");
+    std::string dir = ProgramFileName(os);
     if (dir.empty() || !IsPathSeparator(dir.back())) dir += '/';
     return dir;
 }
@@ -177,7 +169,7 @@ void TRunLoop::RunApplication(std::string path)
         std::string folder, name, ext;
         SplitPath(path, folder, name, ext);
         EnterFolder(folder);
-        const std::string dir = CurrentDirectory();
+        const std::string dir = CurrentProgramDirectory();
         if (!ApplicationFromWeb) {
             k.ApplicationDir = dir;
             k.CurrentFolder = dir;

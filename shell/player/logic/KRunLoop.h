@@ -65,10 +65,9 @@ inline constexpr const char* kNoStartCommandText = "Inproper file: command \"onP
 bool HasCommand(Modl* module, const std::string& name);
 
 // Run-time settings that programs may change, put back to their defaults
-// before every application starts. Other parts of the system add their own
-// resets with AddRunSettingReset.
+// before every application starts, those of every installed subsystem
+// included (core/KSubsystem.h).
 void ResetRunSettings(bool watchesSwitch);
-void AddRunSettingReset(std::function<void()> reset);
 // Read by the user forms: whether their Watches menu is visible.
 bool WatchesMenuVisible();
 void SetWatchesMenuVisible(bool visible);

@@ -1,0 +1,46 @@
+#include "core/errors/KErrors.h"
+#include "core/KContext.h"
+
+namespace kv {
+
+void SetError(const std::string& source, int pos, int code)
+{
+    TErrorState& e = Kv().Err;
+    e.ErrorSource = source;
+    e.ErrorPos = pos;
+    e.ErrorCode = code;
+}
+
+void RaiseError(const std::string& source, int pos, int code)
+{
+    SetError(source, pos, code);
+    throw EKivrelError();
+}
+
+void SetExpectedWords(const std::vector<std::string>& words)
+{
+    auto& w = Kv().Err.ExpectedWords;
+    w.assign(words.begin(),
+             words.begin() + std::min<size_t>(words.size(), kMaxExpectedWords));
+}
+
+void InflateFailure()
+{
+    RaiseError(std::string(), 1, kErrNotCompressed);
+}
+
+bool ErrorPending() { return Kv().Err.ErrorPos > 0; }
+
+TVarDefinitionScope::TVarDefinitionScope() : saved_(Kv().Err.InVarDefinition)
+{
+    Kv().Err.InVarDefinition = true;
+}
+
+TVarDefinitionScope::~TVarDefinitionScope() { Kv().Err.InVarDefinition = saved_; }
+
+void CheckNotInVarDefinition(const std::string& source, int pos)
+{
+    if (Kv().Err.InVarDefinition) RaiseError(source, pos, kErrInVarDefinition);
+}
+
+} // namespace kv

@@ -1,0 +1,194 @@
+#pragma once
+// Program nodes: the tree that a parse builds and a run evaluates. Every node
+// class derives from TNode; families fix which operations a node offers.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/KSubsystem.h"
+#include "core/parse/ParsMain.h"
+
+// The dense matrix of the numerical mathematics (numerics/Matrix.h).
+struct TArrRec;
+
+namespace kv {
+
+class Tabl;
+class Arrr;
+
+class TNode {
+public:
+    // The one constructor of every node class, arguments in the order of a
+    // grammar action's. The child references are copied; the node owns them.
+    TNode(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param);
+    virtual ~TNode();
+    TNode(const TNode&) = delete;
+    TNode& operator=(const TNode&) = delete;
+
+    virtual void Execute();
+    virtual long double GetNumber();
+    virtual void GetString(std::string& out);
+    virtual bool GetBoolean();
+    // Address of the value the node stands for; error 121 when it has none.
+    virtual void* GetRef();
+
+    int Count() const { return static_cast<int>(children_.size()); }
+    TNode* Child(int i) const { return children_[i]; }
+    // Takes child i out of the node (the caller owns it afterwards).
+    TNode* ReleaseChild(int i);
+    const std::string& Text() const { return *source_; }
+    const TSource& Source() const { return source_; }
+    int Position() const { return position_; }
+    const TGrammarParam& Param() const { return param_; }
+
+    std::string StringValue() { std::string s; GetString(s); return s; }
+
+protected:
+    std::vector<TNode*> children_;
+    TSource source_;
+    int position_;
+    TGrammarParam param_;
+};
+
+// An array element whose position can be taken once and used later (a
+// by-reference argument keeps the element that its indices gave at the
+// call): the position for the indices' present values, and the address of
+// the element at such a position (checked against the array again).
+class TFixableElement {
+public:
+    virtual ~TFixableElement() = default;
+    virtual int64_t FlatIndexNow() = 0;
+    virtual void* RefAt(int64_t flatIndex) = 0;
+};
+
+// ---- families
+
+class TNumericNode : public TNode {
+public:
+    using TNode::TNode;
+    long double GetNumber() override;
+    // Error 18 (details low, high, value) unless low <= value <= high.
+    void CheckRange(long double value, long double low, long double high);
+    // A negative colour must be a named system colour (else 135); others must
+    // lie in 0..16777215 (else 18).
+    void CheckColor(long double c);
+    // GetNumber rounded (ties to even), checked with CheckColor.
+    int32_t GetColor();
+};
+
+class TRLeftNode : public TNumericNode {
+public:
+    using TNumericNode::TNumericNode;
+    virtual void SetValue(long double v);
+};
+
+class TStringNode : public TNode {
+public:
+    using TNode::TNode;
+    void GetString(std::string& out) override;
+};
+
+class TSLeftNode : public TStringNode {
+public:
+    using TStringNode::TStringNode;
+    virtual void SetValue(const std::string& v);
+};
+
+// A string target whose value is an index into the node's keyword list.
+class TSLeftConst : public TSLeftNode {
+public:
+    using TSLeftNode::TSLeftNode;
+    void SetValue(const std::string& v) override;
+    int fixedIndex = 0; // > 0 when known at parse time
+    int index = 0;
+};
+
+class TCommandNode : public TNode {
+public:
+    using TNode::TNode;
+};
+
+class TSequenceNode : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override;
+};
+
+class TTabNode : public TNode {
+public:
+    using TNode::TNode;
+    virtual void FillTable(Tabl& t);
+};
+
+class TArrayNode : public TNode {
+public:
+    using TNode::TNode;
+    virtual void FillArray(Arrr& a);
+    uint8_t elementKind = 0; // 1 numbers, 2 strings, 3 complex; 0 not fixed
+};
+
+class TArrArithm : public TNode {
+public:
+    using TNode::TNode;
+    virtual void GetMatrix(::TArrRec& m);
+};
+
+class TBitsArithm : public TNode {
+public:
+    using TNode::TNode;
+    virtual uint32_t GetBits();
+};
+
+// A number constant built by the number lexer.
+class TNmbNode : public TNode {
+public:
+    TNmbNode(const TSource& text, int pos, long double v, const TGrammarParam& param = {})
+        : TNode(text, pos, nullptr, 0, param), value(v) {}
+    long double GetNumber() override { return value; }
+    long double value;
+};
+
+// A string constant built by the name and string lexers.
+class TStrNode : public TNode {
+public:
+    TStrNode(const TSource& text, int pos, std::string s, const TGrammarParam& param = {})
+        : TNode(text, pos, nullptr, 0, param), value(std::move(s)) {}
+    void GetString(std::string& out) override { out = value; }
+    std::string value;
+};
+
+// The passive head node of a module block.
+class TModuleNode : public TNode {
+public:
+    using TNode::TNode;
+};
+
+// A keyword chosen from the node's keyword list; GetNumber is its 1-based index.
+class TKeyWord : public TNode {
+public:
+    using TNode::TNode;
+    long double GetNumber() override;
+    int index = 0;
+};
+
+// ---- range and keyword helpers
+
+// node->GetNumber() when low <= value <= high (NaN fails), else error 18 at
+// the node's position + 1 with the range and the value as details.
+long double GetNumberInRange(TNode* node, long double low, long double high);
+long double GetNumberBetween(TNode* node, long double a, long double b);
+
+// 1-based index of word in list; error 253 at (source, pos) with every entry
+// in double quotes as the expected words when it is not there.
+int KeyWordIndex(const std::string& source, int pos, const std::string& word, const TStringArr& list);
+std::string KeyWordText(int i, const TStringArr& list);
+
+// The grammar actions of this unit: "Node" (a passive node of its children)
+// and "KeyWord".
+TNode* NodeAction(const TSource& text, int& pos, TNode** children, int count, const TGrammarParam& param);
+TNode* KeyWordAction(const TSource& text, int& pos, TNode** children, int count, const TGrammarParam& param);
+
+// The grammar actions of this unit.
+TActionTable NodeModelActions();
+
+} // namespace kv

@@ -1,0 +1,410 @@
+#include "core/nodes/KNodes_Control.h"
+
+#include <cmath>
+
+#include "core/KContext.h"
+#include "platform/KClock.h"
+#include "platform/KPlatform.h"
+#include "core/errors/KErrorMsg.h"
+#include "core/parse/KExec.h"
+#include "core/KForms.h"
+
+namespace kv {
+
+namespace {
+
+// What a loop does with the status that left its body.
+enum class TLoopStep { Next, Leave };
+
+// Runs one pass of a loop body: continue goes on, break leaves the loop;
+// everything else passes.
+TLoopStep RunBody(TNode* body)
+{
+    try {
+        body->Execute();
+    } catch (const EKivrelError&) {
+        TErrorState& e = Kv().Err;
+        if (e.ErrorPos > 0 && e.ErrorCode == kErrContinue) {
+            e.ErrorPos = 0;
+            return TLoopStep::Next;
+        }
+        if (e.ErrorPos > 0 && e.ErrorCode == kErrBreak) {
+            e.ErrorPos = 0;
+            return TLoopStep::Leave;
+        }
+        throw;
+    }
+    return TLoopStep::Next;
+}
+
+// A break raised while a loop evaluates its condition also ends the loop.
+bool Condition(TNode* cond, bool& leave)
+{
+    try {
+        return cond->GetBoolean();
+    } catch (const EKivrelError&) {
+        TErrorState& e = Kv().Err;
+        if (e.ErrorPos > 0 && e.ErrorCode == kErrBreak) {
+            e.ErrorPos = 0;
+            leave = true;
+            return false;
+        }
+        throw;
+    }
+}
+
+long double RoundedInRange(TNode* n, long double lo, long double hi)
+{
+    return std::nearbyint(GetNumberInRange(n, lo, hi));
+}
+
+// Whether a real can be rounded to a 32-bit integer.
+bool FitsInt(long double v) { return v >= -2147483648.0L && v <= 2147483647.0L; }
+
+} // namespace
+
+void TIfNode::Execute()
+{
+    const int n = Count();
+    for (int i = 0; i + 1 < n; i += 2) {
+        if (Child(i)->GetBoolean()) {
+            Child(i + 1)->Execute();
+            return;
+        }
+    }
+    if (n % 2 == 1) Child(n - 1)->Execute();
+}
+
+void TDoNode::Execute()
+{
+    TNode* body = Child(0);
+    if (param_.value == 1) {
+        while (RunBody(body) == TLoopStep::Next) {}
+        return;
+    }
+    for (;;) {
+        if (RunBody(body) == TLoopStep::Leave) return;
+        bool leave = false;
+        if (!Condition(Child(1), leave) || leave) return;
+    }
+}
+
+void TWhileNode::Execute()
+{
+    for (;;) {
+        bool leave = false;
+        if (!Condition(Child(0), leave) || leave) return;
+        if (RunBody(Child(1)) == TLoopStep::Leave) return;
+    }
+}
+
+void TForNode::Execute()
+{
+    auto* var = static_cast<long double*>(Child(0)->GetRef());
+    if (param_.value == 1) {
+        const long double start = RoundedInRange(Child(1), -2147483647.0L, 2147483647.0L);
+        const long double end = RoundedInRange(Child(2), -2147483647.0L, 2147483647.0L);
+        TNode* body = Child(3);
+        for (long double v = start; v <= end; v += 1.0L) {
+            *var = v;
+            if (RunBody(body) == TLoopStep::Leave) return;
+        }
+        return;
+    }
+    const long double start = Child(1)->GetNumber();
+    const long double end = Child(2)->GetNumber();
+    const long double step = Child(3)->GetNumber();
+    TNode* body = Child(4);
+    if (step == -1.0L && FitsInt(start) && FitsInt(end)) {
+        const long double s = std::nearbyint(start), e = std::nearbyint(end);
+        for (long double v = s; v >= e; v -= 1.0L) {
+            *var = v;
+            if (RunBody(body) == TLoopStep::Leave) return;
+        }
+        return;
+    }
+    *var = start;
+    if (step >= 0.0L) {
+        while (*var <= end) {
+            if (RunBody(body) == TLoopStep::Leave) return;
+            *var += step;
+        }
+    } else {
+        while (*var >= end) {
+            if (RunBody(body) == TLoopStep::Leave) return;
+            *var += step;
+        }
+    }
+}
+
+// A status needs a position above 0 to be pending: a grammar parameter of 0
+// takes the statement's own position.
+static int StatusPos(const TGrammarParam& p, int position)
+{
+    if (p.value > 0) return p.value;
+    return position > 0 ? position : 1;
+}
+
+void TBreakNode::Execute()
+{
+    SetError(Text(), StatusPos(param_, position_), kErrBreak);
+    throw EKivrelError();
+}
+
+void TContinueNode::Execute()
+{
+    SetError(Text(), StatusPos(param_, position_), kErrContinue);
+    throw EKivrelError();
+}
+
+namespace {
+
+bool PassesTry(int code)
+{
+    return code == 3 || code == kErrBreak || code == kErrStop || code == kErrContinue || code == kErrReturn ||
+           code > 253;
+}
+
+} // namespace
+
+void TTryNode::Execute()
+{
+    TErrorState& e = Kv().Err;
+    try {
+        Child(0)->Execute();
+        return;
+    } catch (const EKivrelError&) {
+        if (e.ErrorPos > 0 && PassesTry(e.ErrorCode)) throw;
+    } catch (const std::exception&) {
+        // a fault: the error state holds whatever it held
+    }
+    const int keptPos = e.CaughtErrorPos, keptCode = e.CaughtErrorCode;
+    const std::string keptSource = e.CaughtErrorSource;
+    e.CaughtErrorPos = e.ErrorPos;
+    e.CaughtErrorCode = e.ErrorCode;
+    e.CaughtErrorSource = e.ErrorSource;
+    e.ErrorPos = 0;
+    auto restore = [&] {
+        e.CaughtErrorPos = keptPos;
+        e.CaughtErrorCode = keptCode;
+        e.CaughtErrorSource = keptSource;
+    };
+    if (param_.value == 1 && Count() > 1) {
+        try {
+            Child(1)->Execute();
+        } catch (...) {
+            restore();
+            throw;
+        }
+    }
+    restore();
+}
+
+void TRaiseCmd::Execute()
+{
+    TErrorState& e = Kv().Err;
+    if (param_.value == 1) {
+        if (e.CaughtErrorPos <= 0) {
+            // Nothing was caught: a re-raise here is a mistake of the program.
+            e.ErrorName = "\"raise\"";
+            RaiseError(Text(), position_, 137);
+        }
+        e.ErrorPos = e.CaughtErrorPos;
+        e.ErrorCode = e.CaughtErrorCode;
+        e.ErrorSource = e.CaughtErrorSource;
+        throw EKivrelError();
+    }
+    if (param_.value == 2) {
+        std::string msg;
+        Child(0)->GetString(msg);
+        e.UserErrorMessage = msg;
+        RaiseError(Text(), position_, kErrUser);
+    }
+}
+
+void TActNode::Execute()
+{
+    std::string text;
+    Child(0)->GetString(text);
+    ExecuteText(text);
+    if (Kv().Err.ErrorPos > 0) throw EKivrelError();
+}
+
+void TQuitNode::Execute()
+{
+    CheckNotInVarDefinition(Text(), position_);
+    CloseAllShownForms();
+    SetError(Text(), 2, kErrQuit);
+    throw EKivrelError();
+}
+
+void TProtectNode::Execute()
+{
+    TInterpreter& kv = Kv();
+    const bool saved = kv.PumpMessages;
+    kv.PumpMessages = false;
+    try {
+        Child(0)->Execute();
+    } catch (...) {
+        kv.PumpMessages = saved;
+        throw;
+    }
+    kv.PumpMessages = saved;
+}
+
+void TDefineCmd::Execute()
+{
+    std::string text;
+    Child(0)->GetString(text);
+    DeclareText(text);
+    if (Kv().Err.ErrorPos > 0) throw EKivrelError();
+}
+
+void TProcessMsgCmd::Execute()
+{
+    CheckNotInVarDefinition(Text(), position_);
+    TInterpreter& kv = Kv();
+    const bool saved = kv.PumpMessages;
+    kv.PumpMessages = true;
+    try {
+        Platform().ProcessMessages();
+    } catch (...) {
+        kv.PumpMessages = saved;
+        throw;
+    }
+    kv.PumpMessages = saved;
+}
+
+void TSleepCmd::Execute()
+{
+    long double ms = std::nearbyint(Child(0)->GetNumber());
+    if (!(ms > 0.0L)) return; // negative, zero and NaN: no sleep
+    if (ms > kMaxSleepMs) ms = kMaxSleepMs;
+    SleepMilliseconds(static_cast<int64_t>(ms));
+}
+
+long double TPositionNode::GetNumber() { return Kv().Err.CaughtErrorPos; }
+
+long double TExceptionNode::GetNumber() { return Kv().Err.CaughtErrorCode; }
+
+void TMessageNode::GetString(std::string& out) { out = ErrorMessage(Kv().Err.CaughtErrorCode); }
+
+// ---- actions
+
+namespace {
+
+template <class T>
+TNode* BuildAt(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    return new T(t, pos, ch, n, p);
+}
+
+} // namespace
+
+TNode* IfCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n < 2) return nullptr;
+    return BuildAt<TIfNode>(t, pos, ch, n, p);
+}
+TNode* DoCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != (p.value == 1 ? 1 : 2)) return nullptr;
+    return BuildAt<TDoNode>(t, pos - 1, ch, n, p);
+}
+TNode* WhileCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2) return nullptr;
+    return BuildAt<TWhileNode>(t, pos - 1, ch, n, p);
+}
+TNode* ForCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != (p.value == 1 ? 4 : 5) || !dynamic_cast<TRLeftNode*>(ch[0])) return nullptr;
+    return BuildAt<TForNode>(t, pos - 1, ch, n, p);
+}
+TNode* BreakCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    return BuildAt<TBreakNode>(t, pos - 1, ch, n, p);
+}
+TNode* ContinueCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    return BuildAt<TContinueNode>(t, pos - 1, ch, n, p);
+}
+TNode* TryCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != (p.value == 1 ? 2 : 1)) return nullptr;
+    return BuildAt<TTryNode>(t, pos - 1, ch, n, p);
+}
+TNode* RaiseCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (p.value == 2 && n != 1) return nullptr;
+    return BuildAt<TRaiseCmd>(t, pos - 1, ch, n, p);
+}
+TNode* ActCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1) return nullptr;
+    return BuildAt<TActNode>(t, pos - 1, ch, n, p);
+}
+TNode* QuitCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    return BuildAt<TQuitNode>(t, pos, ch, n, p);
+}
+TNode* ProtectCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1) return nullptr;
+    return BuildAt<TProtectNode>(t, pos - 1, ch, n, p);
+}
+TNode* DefineCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1) return nullptr;
+    if (InSubprogramModule()) {
+        Kv().Err.ErrorName = "\"define\"";
+        RaiseError(*t, pos - 1, 137);
+    }
+    return BuildAt<TDefineCmd>(t, pos - 1, ch, n, p);
+}
+TNode* ProcessMsgCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    return BuildAt<TProcessMsgCmd>(t, pos - 1, ch, n, p);
+}
+TNode* SleepCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1) return nullptr;
+    return BuildAt<TSleepCmd>(t, pos - 1, ch, n, p);
+}
+TNode* PositionFncAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    return BuildAt<TPositionNode>(t, pos - 1, ch, n, p);
+}
+TNode* ExceptionFncAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    return BuildAt<TExceptionNode>(t, pos - 1, ch, n, p);
+}
+TNode* MessageFncAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    return BuildAt<TMessageNode>(t, pos - 1, ch, n, p);
+}
+
+TActionTable ControlActions()
+{
+    return {
+        {"IfCmd", &IfCmdAction},
+        {"DoCmd", &DoCmdAction},
+        {"WhileCmd", &WhileCmdAction},
+        {"ForCmd", &ForCmdAction},
+        {"BreakCmd", &BreakCmdAction},
+        {"ContinueCmd", &ContinueCmdAction},
+        {"TryCmd", &TryCmdAction},
+        {"RaiseCmd", &RaiseCmdAction},
+        {"ActCmd", &ActCmdAction},
+        {"QuitCmd", &QuitCmdAction},
+        {"ProtectCmd", &ProtectCmdAction},
+        {"DefineCmd", &DefineCmdAction},
+        {"ProcessMsgCmd", &ProcessMsgCmdAction},
+        {"SleepCmd", &SleepCmdAction},
+        {"PositionFnc", &PositionFncAction},
+        {"ExceptionFnc", &ExceptionFncAction},
+        {"MessageFnc", &MessageFncAction},
+    };
+}
+
+} // namespace kv

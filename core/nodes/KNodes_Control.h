@@ -1,0 +1,137 @@
+#pragma once
+// Control-flow statements: conditional, loops, break and continue, try and
+// raise, running and declaring texts at run time, quit, message processing
+// and sleep. Loops and try talk with break, continue and raise through the
+// error state and EKivrelError.
+#include "core/KSubsystem.h"
+#include "core/nodes/KNodes.h"
+
+namespace kv {
+
+class TIfNode : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override;
+};
+
+class TDoNode : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override;
+};
+
+class TWhileNode : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override;
+};
+
+class TForNode : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override;
+};
+
+class TBreakNode : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override;
+};
+
+class TContinueNode : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override;
+};
+
+class TTryNode : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override;
+};
+
+class TRaiseCmd : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override;
+};
+
+class TActNode : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override;
+};
+
+class TQuitNode : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override;
+};
+
+class TProtectNode : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override;
+};
+
+class TDefineCmd : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override;
+};
+
+class TProcessMsgCmd : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override;
+};
+
+class TSleepCmd : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override;
+};
+
+class TPositionNode : public TNumericNode {
+public:
+    using TNumericNode::TNumericNode;
+    long double GetNumber() override;
+};
+
+class TExceptionNode : public TNumericNode {
+public:
+    using TNumericNode::TNumericNode;
+    long double GetNumber() override;
+};
+
+class TMessageNode : public TStringNode {
+public:
+    using TStringNode::TStringNode;
+    void GetString(std::string& out) override;
+};
+
+// The longest sleep a program may ask for, in milliseconds.
+constexpr long double kMaxSleepMs = 2147483647.0L;
+
+TNode* IfCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* DoCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* WhileCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* ForCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* BreakCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* ContinueCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* TryCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* RaiseCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* ActCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* QuitCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* ProtectCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* DefineCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* ProcessMsgCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* SleepCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* PositionFncAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* ExceptionFncAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* MessageFncAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+
+// The grammar actions of this unit.
+TActionTable ControlActions();
+
+} // namespace kv

@@ -1,0 +1,391 @@
+#include "core/nodes/KNodes_Expr.h"
+
+#include <cmath>
+#include <typeinfo>
+
+#include "core/KContext.h"
+
+namespace kv {
+
+// ---- arithmetic
+
+long double TArithmNode::GetNumber()
+{
+    const long double a = children_[0]->GetNumber();
+    const long double b = children_[1]->GetNumber();
+    if (UsesLibrary()) {
+        ClearFpFaults();
+        const long double r = Apply(a, b);
+        if (FpFaulted()) RaiseError(Text(), position_, FaultCode());
+        return r;
+    }
+    const long double r = Apply(a, b);
+    if (__builtin_expect(!std::isfinite(r), 0)) {
+        const bool fault = std::isnan(r) ? !std::isnan(a) && !std::isnan(b) : std::isfinite(a) && std::isfinite(b);
+        if (fault) RaiseError(Text(), position_, FaultCode());
+    }
+    return r;
+}
+
+void TArithmNode::CheckBasicFault(long double a, long double b, long double r, int code)
+{
+    const bool fault = std::isnan(r) ? !std::isnan(a) && !std::isnan(b) : std::isfinite(a) && std::isfinite(b);
+    if (fault) RaiseError(Text(), position_, code);
+}
+
+long double TPowerNode::Apply(long double a, long double b) { return std::pow(a, b); }
+
+// ---- comparisons and membership
+
+namespace {
+
+bool Compare(int op, int c)
+{
+    switch (op) {
+    case 1: return c < 0;
+    case 2: return c > 0;
+    case 3: return c == 0;
+    case 4: return c <= 0;
+    case 5: return c >= 0;
+    case 6: return c != 0;
+    }
+    return false;
+}
+
+bool CompareNumbers(int op, long double a, long double b)
+{
+    switch (op) {
+    case 1: return a < b;
+    case 2: return a > b;
+    case 3: return a == b;
+    case 4: return a <= b;
+    case 5: return a >= b;
+    case 6: return a != b;
+    }
+    return false;
+}
+
+// Byte by byte as unsigned values; a proper prefix is smaller.
+int CompareStrings(const std::string& a, const std::string& b)
+{
+    return a.compare(b); // std::char_traits<char>::compare compares as unsigned char
+}
+
+} // namespace
+
+// The string comparison stays out of line, so that comparing numbers sets
+// up no strings.
+[[gnu::noinline]] static bool CompareStringOperands(TNode* l, TNode* r, int op)
+{
+    std::string a, b;
+    l->GetString(a);
+    r->GetString(b);
+    return Compare(op, CompareStrings(a, b));
+}
+
+bool TCompNode::GetBoolean()
+{
+    const int op = children_[1]->Param().value;
+    if (param_.value != 1) return CompareStringOperands(children_[0], children_[2], op);
+    const long double a = children_[0]->GetNumber();
+    const long double b = children_[2]->GetNumber();
+    return CompareNumbers(op, a, b);
+}
+
+bool TIntervalNode::GetBoolean()
+{
+    long double x = Child(0)->GetNumber();
+    long double lo = Child(1)->GetNumber();
+    long double hi = Child(2)->GetNumber();
+    switch (param_.value) {
+    case 1: return lo <= x && x <= hi;
+    case 2: return lo <= x && x < hi;
+    case 3: return lo < x && x <= hi;
+    case 4: return lo < x && x < hi;
+    }
+    return false;
+}
+
+bool TInRListNode::GetBoolean()
+{
+    if (param_.value == 1) {
+        long double x = Child(0)->GetNumber();
+        for (int i = 1; i < Count(); ++i)
+            if (Child(i)->GetNumber() == x) return true;
+        return false;
+    }
+    std::string x, item;
+    Child(0)->GetString(x);
+    for (int i = 1; i < Count(); ++i) {
+        Child(i)->GetString(item);
+        if (item == x) return true;
+    }
+    return false;
+}
+
+// ---- strings
+
+void TStringsNode::GetString(std::string& out)
+{
+    std::string b;
+    Child(1)->GetString(b);
+    Child(0)->GetString(out);
+    out += b;
+}
+
+void SubstringRange(TNode* from, TNode* to, int len, int& a, int& b)
+{
+    a = static_cast<int>(std::nearbyint(GetNumberInRange(from, 1.0L, len)));
+    b = to ? static_cast<int>(std::nearbyint(GetNumberInRange(to, a, len))) : a;
+}
+
+void TSIntNode::GetString(std::string& out)
+{
+    std::string s;
+    Child(0)->GetString(s);
+    int a, b;
+    SubstringRange(Child(1), param_.value == 1 ? nullptr : Child(2), static_cast<int>(s.size()), a, b);
+    out = s.substr(a - 1, b - a + 1);
+}
+
+void TSExprNode::Execute()
+{
+    std::string s;
+    Child(0)->GetString(s);
+}
+
+// ---- assignments
+
+void TEqvNode::Execute()
+{
+    long double v = Child(1)->GetNumber();
+    static_cast<TRLeftNode*>(Child(0))->SetValue(v);
+}
+
+void TEqsNode::Execute()
+{
+    std::string v;
+    Child(1)->GetString(v);
+    static_cast<TSLeftNode*>(Child(0))->SetValue(v);
+}
+
+void TFEqt::Execute()
+{
+    auto* t = static_cast<Tabl*>(Child(0)->GetRef());
+    static_cast<TTabNode*>(Child(1))->FillTable(*t);
+}
+
+void TFEqa::Execute()
+{
+    auto* a = static_cast<Arrr*>(Child(0)->GetRef());
+    static_cast<TArrayNode*>(Child(1))->FillArray(*a);
+}
+
+void TEqsIntNode::Execute()
+{
+    auto* target = static_cast<std::string*>(Child(0)->GetRef());
+    const bool single = param_.value == 1;
+    int a, b;
+    SubstringRange(Child(1), single ? nullptr : Child(2), static_cast<int>(target->size()), a, b);
+    std::string v;
+    Child(Count() - 1)->GetString(v);
+    // The value may have changed the target's length; the range was checked
+    // against the length before.
+    if (b > static_cast<int>(target->size())) {
+        Kv().Err.RangeLow = 1;
+        Kv().Err.RangeHigh = static_cast<long double>(target->size());
+        Kv().Err.RangeValue = b;
+        RaiseError(Text(), position_ + 1, kErrRange);
+    }
+    if (static_cast<int>(v.size()) == b - a + 1) target->replace(a - 1, v.size(), v);
+    else target->replace(a - 1, b - a + 1, v);
+}
+
+// ---- actions
+
+namespace {
+
+template <class T>
+TNode* Build(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    return new T(t, pos, ch, n, p);
+}
+
+int ChildPos(TNode** ch, int n, int i, int fallback) { return i < n && ch[i] ? ch[i]->Position() : fallback; }
+
+} // namespace
+
+TNode* PowerAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2) return nullptr;
+    return Build<TPowerNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
+}
+TNode* MultAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2) return nullptr;
+    return Build<TMultNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
+}
+TNode* DivideAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2) return nullptr;
+    return Build<TDivNode>(t, ChildPos(ch, n, 1, pos) - 1, ch, n, p);
+}
+TNode* PlusAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2) return nullptr;
+    return Build<TPlusNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
+}
+TNode* MinusAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2) return nullptr;
+    return Build<TMinusNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
+}
+TNode* MinusMAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1) return nullptr;
+    return Build<TMinusMNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
+}
+TNode* AndAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2) return nullptr;
+    return Build<TAndNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
+}
+TNode* OrAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2) return nullptr;
+    return Build<TOrNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
+}
+TNode* XorAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2) return nullptr;
+    return Build<TXorNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
+}
+TNode* NotAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1) return nullptr;
+    return Build<TNotNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
+}
+// A marked number or string operand (FNumExpr, FStrExpr) stands for its
+// expression; the comparison takes the expression itself.
+static void Unwrap(TNode*& c)
+{
+    if (typeid(*c) == typeid(TRExprNode) || typeid(*c) == typeid(TSExprNode)) {
+        TNode* inner = c->ReleaseChild(0);
+        delete c;
+        c = inner;
+    }
+}
+
+TNode* CompAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 3) return nullptr;
+    Unwrap(ch[0]);
+    return Build<TCompNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
+}
+TNode* IntervalAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 3) return nullptr;
+    return Build<TIntervalNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
+}
+TNode* InListAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n < 1) return nullptr;
+    return Build<TInRListNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
+}
+TNode* FStringsAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2) return nullptr;
+    return Build<TStringsNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
+}
+TNode* SIntAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != (p.value == 1 ? 2 : 3)) return nullptr;
+    return Build<TSIntNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
+}
+TNode* FStrExprAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1) return nullptr;
+    return Build<TSExprNode>(t, pos, ch, n, p);
+}
+TNode* FNumExprAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1) return nullptr;
+    return Build<TRExprNode>(t, pos, ch, n, p);
+}
+TNode* FSstrnumAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&)
+{
+    return n == 1 && typeid(*ch[0]) == typeid(TSExprNode) ? ch[0] : nullptr;
+}
+TNode* FRstrnumAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&)
+{
+    return n == 1 && typeid(*ch[0]) == typeid(TRExprNode) ? ch[0] : nullptr;
+}
+TNode* FEqvAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2 || !dynamic_cast<TRLeftNode*>(ch[0])) return nullptr;
+    return Build<TEqvNode>(t, pos, ch, n, p);
+}
+TNode* FEqsAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2 || !dynamic_cast<TSLeftNode*>(ch[0])) return nullptr;
+    if (auto* k = dynamic_cast<TSLeftConst*>(ch[0])) {
+        if (auto* s = dynamic_cast<TStrNode*>(ch[1])) {
+            static const TStringArr empty;
+            const TGrammarParam& kp = k->Param();
+            k->fixedIndex = KeyWordIndex(*t, k->Position(), s->value, kp.lines ? *kp.lines : empty);
+        }
+    }
+    return Build<TEqsNode>(t, pos, ch, n, p);
+}
+TNode* FEqtAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2 || !dynamic_cast<TTabNode*>(ch[1])) return nullptr;
+    return Build<TFEqt>(t, pos, ch, n, p);
+}
+TNode* FEqaAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2 || !dynamic_cast<TArrayNode*>(ch[1])) return nullptr;
+    return Build<TFEqa>(t, pos, ch, n, p);
+}
+TNode* EqsIntAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != (p.value == 1 ? 3 : 4)) return nullptr;
+    return Build<TEqsIntNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
+}
+TNode* SequenceAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    return Build<TSequenceNode>(t, pos, ch, n, p);
+}
+
+TActionTable ExpressionActions()
+{
+    return {
+        {"Power", &PowerAction},
+        {"Mult", &MultAction},
+        {"Divide", &DivideAction},
+        {"Plus", &PlusAction},
+        {"Minus", &MinusAction},
+        {"MinusM", &MinusMAction},
+        {"AndNode", &AndAction},
+        {"OrNode", &OrAction},
+        {"XorNode", &XorAction},
+        {"NotNode", &NotAction},
+        {"CompNode", &CompAction},
+        {"IntervalNode", &IntervalAction},
+        {"InList", &InListAction},
+        {"FStrings", &FStringsAction},
+        {"SIntNode", &SIntAction},
+        {"FStrExpr", &FStrExprAction},
+        {"FNumExpr", &FNumExprAction},
+        {"FSstrnum", &FSstrnumAction},
+        {"FRstrnum", &FRstrnumAction},
+        {"FEqv", &FEqvAction},
+        {"FEqs", &FEqsAction},
+        {"FEqt", &FEqtAction},
+        {"FEqa", &FEqaAction},
+        {"EqsIntNode", &EqsIntAction},
+        {"SequenceNode", &SequenceAction},
+    };
+}
+
+} // namespace kv

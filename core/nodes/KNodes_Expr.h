@@ -1,0 +1,238 @@
+#pragma once
+// The core operators: arithmetic, boolean connectives, comparisons, interval
+// and list membership, strings and substrings, assignments and expression
+// statements.
+#include <cfenv>
+
+#include "core/KSubsystem.h"
+#include "core/nodes/KNodes.h"
+
+namespace kv {
+
+// Floating-point faults stay masked; arithmetic nodes clear the flags,
+// compute and test them.
+constexpr int kFpFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+inline void ClearFpFaults() { std::feclearexcept(kFpFaults); }
+inline bool FpFaulted() { return std::fetestexcept(kFpFaults) != 0; }
+
+// The arithmetic nodes share one evaluation: both operands, then the
+// operation, with any fault turned into the node's error code. For + - * /
+// the fault is read off the result, which is exact for these operations:
+// finite operands that give an infinity overflowed or divided by zero, and
+// operands that are no NaN but give one were an invalid operation. The power
+// goes through the library and tests the fault flags.
+class TArithmNode : public TNode {
+public:
+    using TNode::TNode;
+    long double GetNumber() override;
+protected:
+    virtual long double Apply(long double a, long double b) = 0;
+    virtual int FaultCode() const = 0;
+    virtual bool UsesLibrary() const { return false; }
+    // The evaluation of + - * / without virtual calls for the operation.
+    template <class Op>
+    long double Basic(Op op, int code)
+    {
+        const long double a = children_[0]->GetNumber();
+        const long double b = children_[1]->GetNumber();
+        const long double r = op(a, b);
+        if (__builtin_expect(!__builtin_isfinite(r), 0)) CheckBasicFault(a, b, r, code);
+        return r;
+    }
+    void CheckBasicFault(long double a, long double b, long double r, int code);
+};
+
+class TPowerNode : public TArithmNode {
+public:
+    using TArithmNode::TArithmNode;
+protected:
+    long double Apply(long double a, long double b) override;
+    int FaultCode() const override { return 88; }
+    bool UsesLibrary() const override { return true; }
+};
+
+class TMultNode : public TArithmNode {
+public:
+    using TArithmNode::TArithmNode;
+    long double GetNumber() override { return Basic([](long double a, long double b) { return a * b; }, 89); }
+protected:
+    long double Apply(long double a, long double b) override { return a * b; }
+    int FaultCode() const override { return 89; }
+};
+
+class TDivNode : public TArithmNode {
+public:
+    using TArithmNode::TArithmNode;
+    long double GetNumber() override { return Basic([](long double a, long double b) { return a / b; }, 16); }
+protected:
+    long double Apply(long double a, long double b) override { return a / b; }
+    int FaultCode() const override { return 16; }
+};
+
+class TPlusNode : public TArithmNode {
+public:
+    using TArithmNode::TArithmNode;
+    long double GetNumber() override { return Basic([](long double a, long double b) { return a + b; }, 89); }
+protected:
+    long double Apply(long double a, long double b) override { return a + b; }
+    int FaultCode() const override { return 89; }
+};
+
+class TMinusNode : public TArithmNode {
+public:
+    using TArithmNode::TArithmNode;
+    long double GetNumber() override { return Basic([](long double a, long double b) { return a - b; }, 89); }
+protected:
+    long double Apply(long double a, long double b) override { return a - b; }
+    int FaultCode() const override { return 89; }
+};
+
+class TMinusMNode : public TNode {
+public:
+    using TNode::TNode;
+    long double GetNumber() override { return -Child(0)->GetNumber(); }
+};
+
+class TAndNode : public TNode {
+public:
+    using TNode::TNode;
+    bool GetBoolean() override { return Child(0)->GetBoolean() && Child(1)->GetBoolean(); }
+};
+
+class TOrNode : public TNode {
+public:
+    using TNode::TNode;
+    bool GetBoolean() override { return Child(0)->GetBoolean() || Child(1)->GetBoolean(); }
+};
+
+class TXorNode : public TNode {
+public:
+    using TNode::TNode;
+    bool GetBoolean() override
+    {
+        bool a = Child(0)->GetBoolean();
+        bool b = Child(1)->GetBoolean();
+        return a != b;
+    }
+};
+
+class TNotNode : public TNode {
+public:
+    using TNode::TNode;
+    bool GetBoolean() override { return !Child(0)->GetBoolean(); }
+};
+
+// left, operator (a passive node whose parameter is 1 "<" 2 ">" 3 "="
+// 4 "<=" 5 ">=" 6 "<>"), right. Parameter 1: numbers, else strings.
+class TCompNode : public TNode {
+public:
+    using TNode::TNode;
+    bool GetBoolean() override;
+};
+
+// x, low, high; parameter: 1 [low, high], 2 [low, high), 3 (low, high], 4 (low, high).
+class TIntervalNode : public TNode {
+public:
+    using TNode::TNode;
+    bool GetBoolean() override;
+};
+
+// x, then the items. Parameter 1: numbers, else strings.
+class TInRListNode : public TNode {
+public:
+    using TNode::TNode;
+    bool GetBoolean() override;
+};
+
+class TStringsNode : public TNode {
+public:
+    using TNode::TNode;
+    void GetString(std::string& out) override;
+};
+
+// s, from, (to). Parameter 1: one position, else a range.
+class TSIntNode : public TNode {
+public:
+    using TNode::TNode;
+    void GetString(std::string& out) override;
+};
+
+class TSExprNode : public TStringNode {
+public:
+    using TStringNode::TStringNode;
+    void GetString(std::string& out) override { Child(0)->GetString(out); }
+    void Execute() override;
+};
+
+class TRExprNode : public TNumericNode {
+public:
+    using TNumericNode::TNumericNode;
+    long double GetNumber() override { return Child(0)->GetNumber(); }
+    void Execute() override { (void)Child(0)->GetNumber(); }
+};
+
+class TEqvNode : public TNode {
+public:
+    using TNode::TNode;
+    void Execute() override;
+};
+
+class TEqsNode : public TNode {
+public:
+    using TNode::TNode;
+    void Execute() override;
+};
+
+class TFEqt : public TNode {
+public:
+    using TNode::TNode;
+    void Execute() override;
+};
+
+class TFEqa : public TCommandNode {
+public:
+    using TCommandNode::TCommandNode;
+    void Execute() override;
+};
+
+// target string, from, (to), value. Parameter 1: one position, else a range.
+class TEqsIntNode : public TNode {
+public:
+    using TNode::TNode;
+    void Execute() override;
+};
+
+// The 1-based character range a..b that substring nodes address in a text of
+// length len: error 18 outside 1..len or for b < a.
+void SubstringRange(TNode* from, TNode* to, int len, int& a, int& b);
+
+TNode* PowerAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* MultAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* DivideAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* PlusAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* MinusAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* MinusMAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* AndAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* OrAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* XorAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* NotAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* CompAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* IntervalAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* InListAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* FStringsAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* SIntAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* FStrExprAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* FNumExprAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* FSstrnumAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* FRstrnumAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* FEqvAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* FEqsAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* FEqtAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* FEqaAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* EqsIntAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+TNode* SequenceAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
+
+// The grammar actions of this unit.
+TActionTable ExpressionActions();
+
+} // namespace kv

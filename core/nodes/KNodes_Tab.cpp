@@ -1,0 +1,253 @@
+#include "core/nodes/KNodes_Tab.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/KContext.h"
+
+namespace kv {
+
+namespace {
+
+Tabl& TableOf(TNode* n) { return *static_cast<Tabl*>(static_cast<TModlObj*>(n->GetRef())); }
+Arrr& ArrayOf(TNode* n) { return *static_cast<Arrr*>(static_cast<TModlObj*>(n->GetRef())); }
+
+long double RoundedIn(TNode* n, long double lo, long double hi)
+{
+    return std::rint(GetNumberInRange(n, lo, hi)); // ties to even, the default rounding
+}
+
+// The missing-value mark: the top 24 bits of the 80-bit value all ones.
+bool IsMissing(long double v)
+{
+    unsigned char b[sizeof(long double)];
+    std::memcpy(b, &v, sizeof v);
+    return b[9] == 0xFF && b[8] == 0xFF && b[7] == 0xFF;
+}
+
+} // namespace
+
+void* TRLeftTabNode::GetRef()
+{
+    Tabl& t = TableOf(Child(0));
+    if (param_.value == 1) {
+        if (t.ny > 0) RaiseError(Text(), position_, 37);
+        long double i = RoundedIn(Child(1), t.ix0, t.ix0 + t.nx - 1.0L);
+        int64_t k = static_cast<int64_t>(i) - t.ix0;
+        if (k < 0 || k >= static_cast<int64_t>(t.Values().size())) RaiseError(Text(), position_, 37);
+        return &t.Values()[k];
+    }
+    if (t.ny == 0) RaiseError(Text(), position_, 38);
+    long double i = RoundedIn(Child(1), t.ix0, t.ix0 + t.nx - 1.0L);
+    long double j = RoundedIn(Child(2), t.iy0, t.iy0 + t.ny - 1.0L);
+    int64_t k = (static_cast<int64_t>(i) - t.ix0) + int64_t(t.nx) * (static_cast<int64_t>(j) - t.iy0);
+    if (k < 0 || k >= static_cast<int64_t>(t.Values().size())) RaiseError(Text(), position_, 38);
+    return &t.Values()[k];
+}
+
+long double TCalcTableNode::GetNumber()
+{
+    Tabl& t = TableOf(Child(0));
+    if (param_.value == 1) {
+        if (t.ny > 0) RaiseError(Text(), position_, 37);
+        long double x = GetNumberInRange(Child(1), t.x0, t.x1);
+        return t.Interpolate(x);
+    }
+    if (t.ny == 0) RaiseError(Text(), position_, 38);
+    long double x = GetNumberInRange(Child(1), t.x0, t.x1);
+    long double y = GetNumberInRange(Child(2), t.y0, t.y1);
+    return t.Interpolate2D(x, y);
+}
+
+int64_t ArrayFlatIndex(TNode& node, Arrr& a, int first)
+{
+    const int dims = a.DimCount();
+    if (node.Count() - first != dims || dims == 0) RaiseError(node.Text(), node.Position(), 75);
+    int64_t flat = 1, stride = 1;
+    for (int d = 1; d <= dims; ++d) {
+        long double k = RoundedIn(node.Child(first + d - 1), a.Low(d), a.High(d));
+        flat += stride * (static_cast<int64_t>(k) - a.Low(d));
+        stride *= a.Extent(d);
+    }
+    return flat;
+}
+
+// An array whose kind was changed by a whole-array assignment since the
+// node was built is no array of this node's kind any more.
+static void CheckKind(TNode& node, const Arrr& a, uint8_t kind)
+{
+    if (a.Kind() != kind) RaiseError(node.Text(), node.Position(), 67);
+}
+
+void* TRLeftArrayNode::GetRef()
+{
+    Arrr& a = ArrayOf(Child(0));
+    CheckKind(*this, a, kArrNumber);
+    int64_t flat = ArrayFlatIndex(*this, a, 1);
+    return &a.Numbers()[flat - 1];
+}
+
+long double TRLeftArrayNode::GetNumber()
+{
+    long double v = *static_cast<long double*>(GetRef());
+    if (IsMissing(v)) RaiseError(Text(), position_, 76);
+    return v;
+}
+
+void TRLeftArrayElementNode::FixIndex() { flat = FlatIndexNow(); }
+
+void* TRLeftArrayElementNode::GetRef()
+{
+    if (flat <= 0) return TRLeftArrayNode::GetRef();
+    return RefAt(flat);
+}
+
+int64_t TRLeftArrayElementNode::FlatIndexNow() { return ArrayFlatIndex(*this, ArrayOf(Child(0)), 1); }
+
+void* TRLeftArrayElementNode::RefAt(int64_t flatIndex)
+{
+    Arrr& a = ArrayOf(Child(0));
+    CheckKind(*this, a, kArrNumber);
+    if (flatIndex <= 0 || flatIndex > static_cast<int64_t>(a.Numbers().size())) RaiseError(Text(), position_, 75);
+    return &a.Numbers()[flatIndex - 1];
+}
+
+void* TSLeftArrayNode::GetRef()
+{
+    Arrr& a = ArrayOf(Child(0));
+    CheckKind(*this, a, kArrString);
+    int64_t flat = ArrayFlatIndex(*this, a, 1);
+    return &a.Strings()[flat - 1];
+}
+
+void TSLeftArrayElementNode::FixIndex() { flat = FlatIndexNow(); }
+
+void* TSLeftArrayElementNode::GetRef()
+{
+    if (flat <= 0) return TSLeftArrayNode::GetRef();
+    return RefAt(flat);
+}
+
+int64_t TSLeftArrayElementNode::FlatIndexNow() { return ArrayFlatIndex(*this, ArrayOf(Child(0)), 1); }
+
+void* TSLeftArrayElementNode::RefAt(int64_t flatIndex)
+{
+    Arrr& a = ArrayOf(Child(0));
+    CheckKind(*this, a, kArrString);
+    if (flatIndex <= 0 || flatIndex > static_cast<int64_t>(a.Strings().size())) RaiseError(Text(), position_, 75);
+    return &a.Strings()[flatIndex - 1];
+}
+
+void TCopyTabNode::FillTable(Tabl& t)
+{
+    Tabl& src = TableOf(Child(0));
+    if (&src != &t) src.CopyTo(t);
+}
+
+void TCopyArrNode::FillArray(Arrr& a)
+{
+    Arrr& src = ArrayOf(Child(0));
+    if (&src != &a) src.CopyTo(a);
+}
+
+void TNewArrNode::FillArray(Arrr& a)
+{
+    const int pairs = Count() / 2;
+    std::vector<int32_t> low, high;
+    for (int d = 0; d < pairs; ++d) {
+        long double lo = RoundedIn(Child(2 * d), -2147483647.0L, 2147483647.0L);
+        long double hi = RoundedIn(Child(2 * d + 1), -2147483647.0L, 2147483647.0L);
+        if (lo > hi) RaiseError(Text(), Child(2 * d + 1)->Position(), 122);
+        low.push_back(static_cast<int32_t>(lo));
+        high.push_back(static_cast<int32_t>(hi));
+    }
+    const uint8_t kind = static_cast<uint8_t>(param_.value - 1);
+    if (!a.SetShape(kind, low, high)) {
+        a.Clear();
+        // More elements than an array may hold.
+        Kv().Err.RangeLow = 1;
+        Kv().Err.RangeHigh = static_cast<long double>(kMaxElements);
+        long double count = 1;
+        for (int d = 0; d < pairs; ++d) count *= (static_cast<long double>(high[d]) - low[d] + 1);
+        Kv().Err.RangeValue = count;
+        RaiseError(Text(), position_, kErrRange);
+    }
+}
+
+// ---- actions
+
+namespace {
+
+int FirstPos(TNode** ch, int n, int pos) { return n > 0 && ch[0] ? ch[0]->Position() : pos; }
+
+} // namespace
+
+TNode* FRleftTabAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != (p.value == 1 ? 2 : 3)) return nullptr;
+    return new TRLeftTabNode(t, FirstPos(ch, n, pos), ch, n, p);
+}
+TNode* CalcTableAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != (p.value == 1 ? 2 : 3)) return nullptr;
+    return new TCalcTableNode(t, FirstPos(ch, n, pos), ch, n, p);
+}
+TNode* RLeftArrayAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n < 2) return nullptr;
+    return new TRLeftArrayNode(t, FirstPos(ch, n, pos), ch, n, p);
+}
+TNode* RLeftArrayElementAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n < 2) return nullptr;
+    return new TRLeftArrayElementNode(t, FirstPos(ch, n, pos), ch, n, p);
+}
+TNode* SLeftArrayAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n < 2) return nullptr;
+    return new TSLeftArrayNode(t, FirstPos(ch, n, pos), ch, n, p);
+}
+TNode* SLeftArrayElementAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n < 2) return nullptr;
+    return new TSLeftArrayElementNode(t, FirstPos(ch, n, pos), ch, n, p);
+}
+TNode* CopyTabAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1) return nullptr;
+    return new TCopyTabNode(t, FirstPos(ch, n, pos), ch, n, p);
+}
+TNode* CopyArrAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1) return nullptr;
+    return new TCopyArrNode(t, FirstPos(ch, n, pos), ch, n, p);
+}
+TNode* NewTableAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    return new TNewTable(t, pos, ch, n, p);
+}
+TNode* NewArrAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n < 2 || n % 2 != 0 || p.value < 1 || p.value > 3) return nullptr;
+    auto* a = new TNewArrNode(t, pos - 1, ch, n, p);
+    a->elementKind = static_cast<uint8_t>(p.value);
+    return a;
+}
+
+TActionTable TableActions()
+{
+    return {
+        {"FRleftTab", &FRleftTabAction},
+        {"CalcTable", &CalcTableAction},
+        {"RLeftArray", &RLeftArrayAction},
+        {"RLeftArrayElement", &RLeftArrayElementAction},
+        {"SLeftArray", &SLeftArrayAction},
+        {"SLeftArrayElement", &SLeftArrayElementAction},
+        {"CopyTab", &CopyTabAction},
+        {"CopyArr", &CopyArrAction},
+        {"NewTable", &NewTableAction},
+        {"NewArr", &NewArrAction},
+    };
+}
+
+} // namespace kv

@@ -1,0 +1,13 @@
+#pragma once
+// Time: the universal time of day and waiting.
+#include <cstdint>
+
+namespace kv {
+
+// Milliseconds since midnight, universal time (0 .. 86399999).
+int64_t UtcMillisecondsOfDay();
+
+// Blocks the calling thread for ms milliseconds (nothing for ms <= 0).
+void SleepMilliseconds(int64_t ms);
+
+} // namespace kv

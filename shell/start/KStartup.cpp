@@ -1,0 +1,25 @@
+#include "shell/start/KStartup.h"
+
+#include "core/parse/KNewSynt.h"
+#include "library/KLibrary.h"
+
+namespace kv {
+
+const std::vector<const TSubsystem*>& Subsystems()
+{
+    static const std::vector<const TSubsystem*> list = {&CoreSubsystem(), &LibrarySubsystem()};
+    return list;
+}
+
+void InstallSubsystems()
+{
+    for (const TSubsystem* s : Subsystems()) InstallSubsystem(*s);
+}
+
+bool StartInterpreter(const std::string& grammarPath)
+{
+    InstallSubsystems();
+    return InitGrammar(grammarPath);
+}
+
+} // namespace kv
