@@ -337,7 +337,10 @@ bool TAxis::LayoutTicks(KCanvas& canvas)
 std::string TAxis::LabelText() const
 {
     const long double v = Decades ? Lg(std::fabs(TickValue)) : TickValue / Pow10(Exponent);
-    return PadLeft(FixedPointText(v, Decimals), LabelChars != 0 ? LabelChars : Digits);
+    std::string text = FixedPointText(v, Decimals);
+    const std::size_t width = static_cast<std::size_t>(std::max(0, LabelChars != 0 ? LabelChars : Digits));
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
 }
 
 void TAxis::Draw(TPlotArea& area)

@@ -94,7 +94,13 @@ std::u32string FontText(const TFontSpec& font, std::string_view text)
 }
 
 struct KQtCanvas::TState {
-    std::vector<double> crossings; // of one scanline, kept between polygons
+    // The polygon filler's buffers, kept between polygons.
+    struct TEdge {
+        double ya, yb, xa, slope;
+    };
+    std::vector<TEdge> edges;
+    std::vector<const TEdge*> active;
+    std::vector<double> crossings;
     bool fontValid = false;
     TFontSpec fontSpec;
     QFont font;
@@ -312,20 +318,35 @@ void KQtCanvas::FillPolygon(const TPoint* points, int count)
     minY = std::max(minY, c.Top);
     maxY = std::min(maxY, c.Bottom);
     const std::uint32_t rgb = ColorToRgb(Brush.Color);
+    // The edges by their upper end; an edge is active on the rows whose
+    // centre lies from its upper end (inclusive) to its lower end.
+    std::vector<TState::TEdge>& edges = state_->edges;
+    edges.clear();
+    for (int i = 0; i < count; ++i) {
+        const TPoint& a = points[i];
+        const TPoint& b = points[(i + 1) % count];
+        if (a.y == b.y) continue;
+        const TPoint& up = a.y < b.y ? a : b;
+        const TPoint& down = a.y < b.y ? b : a;
+        edges.push_back({static_cast<double>(up.y), static_cast<double>(down.y), static_cast<double>(up.x),
+                         static_cast<double>(down.x - up.x) / (down.y - up.y)});
+    }
+    std::sort(edges.begin(), edges.end(), [](const auto& l, const auto& r) { return l.ya < r.ya; });
+    std::vector<const TState::TEdge*>& active = state_->active;
+    active.clear();
+    std::size_t next = 0;
     std::vector<double>& xs = state_->crossings;
     for (int y = minY; y < maxY; ++y) {
         const double yc = y + 0.5;
-        xs.clear();
-        for (int i = 0; i < count; ++i) {
-            const TPoint& a = points[i];
-            const TPoint& b = points[(i + 1) % count];
-            if (a.y == b.y) continue;
-            const bool upward = a.y < b.y;
-            const double ya = upward ? a.y : b.y, yb = upward ? b.y : a.y;
-            if (yc < ya || yc >= yb) continue;
-            const double xa = upward ? a.x : b.x, xb = upward ? b.x : a.x;
-            xs.push_back(xa + (yc - ya) * (xb - xa) / (yb - ya));
+        while (next < edges.size() && edges[next].ya <= yc) active.push_back(&edges[next++]);
+        active.erase(std::remove_if(active.begin(), active.end(), [&](const auto* e) { return e->yb <= yc; }),
+                     active.end());
+        if (active.empty()) {
+            if (next == edges.size()) break;
+            continue;
         }
+        xs.clear();
+        for (const auto* e : active) xs.push_back(e->xa + (yc - e->ya) * e->slope);
         std::sort(xs.begin(), xs.end());
         auto* row = reinterpret_cast<QRgb*>(image_->scanLine(y));
         for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {

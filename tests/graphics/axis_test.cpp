@@ -203,6 +203,12 @@ TEST_F(AxisFixture, TickLoopEndsOnRangesBelowThePrecision)
         Draw(); // must end
         EXPECT_LE(canvas.Count("LineTo"), TAxis::kMaxTicks + 1);
     }
+    // Huge values with the exponent fixed at 0: long labels, no fault.
+    Horizontal(0.0L, 1e300L);
+    axis.SetExponent(0);
+    Draw();
+    EXPECT_FALSE(axis.LayoutFailed);
+    axis.AutoExponent = true;
     // A huge axis whose ticks would never end ends at the cap.
     Horizontal(0.0L, 1.0L, -100000000, 100000000);
     Draw();

@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <cfenv>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -167,6 +168,20 @@ TEST_F(QtCanvasTest, PolygonsFillByTheEvenOddRule)
     // Pixel centres inside: a square from (10, 110) to (20, 120) covers 100.
     C().Polygon(std::vector<TPoint>{{10, 110}, {20, 110}, {20, 120}, {10, 120}}.data(), 4);
     EXPECT_EQ(Count(clBlack, 0, 105, 30, 130), 100);
+    // A polygon of many points (a circle of radius 40 in 200000 points).
+    auto disc = std::make_unique<KQtImage>(100, 100);
+    std::vector<TPoint> ring;
+    for (int k = 0; k < 200000; ++k) {
+        const double a = 2 * 3.14159265358979 * k / 200000;
+        ring.push_back({static_cast<int>(std::lround(50 + 40 * std::cos(a))), static_cast<int>(std::lround(50 + 40 * std::sin(a)))});
+    }
+    disc->Canvas().Pen.Style = TPenStyle::Clear;
+    disc->Canvas().Brush.Color = clBlack;
+    disc->Canvas().Polygon(ring.data(), static_cast<int>(ring.size()));
+    int filled = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) filled += disc->Pixel(x, y) == clBlack;
+    EXPECT_NEAR(filled, 3.14159265 * 40 * 40, 150);
     // Hatched brushes.
     C().Brush.Style = TBrushStyle::Vertical;
     C().Brush.Color = clBlue;
