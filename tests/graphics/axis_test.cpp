@@ -160,6 +160,16 @@ TEST_F(AxisFixture, LongLogarithmicRangesShowPowersOfTen)
     EXPECT_EQ(all[1].Font.Height, -7);
     EXPECT_EQ(all[1].Args[0], all[0].Args[0] + 12);
     EXPECT_EQ(all[1].Args[1], all[0].Args[1] - 12 / 3);
+    // A negative range: "-10" with the exponents of the magnitudes, from
+    // -1e5 at the start of the axis to -1 at its end.
+    Vertical(-1e5L, -1.0L);
+    axis.Logarithmic = true;
+    Draw();
+    tens.clear();
+    exponents.clear();
+    for (const auto& r : canvas.Find("TextOut")) (r.Font.Height == -10 ? tens : exponents).push_back(r.Text);
+    EXPECT_EQ(tens, std::vector<std::string>(6, "-10"));
+    EXPECT_EQ(exponents, (std::vector<std::string>{"5", "4", "3", "2", "1", "0"}));
 }
 
 TEST_F(AxisFixture, SubDecadeStepGrowsTenfoldAtEachPowerOfTen)

@@ -38,14 +38,14 @@ void Encode(std::string& out, const Bytes& row)
     }
 }
 
-struct PcxSpec {
+struct PcxLayout {
     int bits = 8, planes = 1, width = 1, height = 1, bytesPerLine = 2;
     std::vector<Bytes> rows; // planes * bytesPerLine bytes each, top row first
     bool palette = true;
     std::uint8_t paletteMarker = 12;
 };
 
-std::string Pcx(const PcxSpec& s, const std::string& pixels = std::string(), bool encode = true)
+std::string Pcx(const PcxLayout& s, const std::string& pixels = std::string(), bool encode = true)
 {
     std::string f(128, '\0');
     f[0] = 10;
@@ -96,7 +96,7 @@ std::uint32_t U16(const std::string& b, std::size_t at)
 
 TEST(Pcx, TwoHundredFiftySixColoursOfWidthFive)
 {
-    PcxSpec s;
+    PcxLayout s;
     s.width = 5;
     s.height = 2;
     s.bytesPerLine = 6;
@@ -136,7 +136,7 @@ TEST(Pcx, TwoHundredFiftySixColoursOfWidthFive)
 
 TEST(Pcx, SixteenColoursInFourPlanes)
 {
-    PcxSpec s;
+    PcxLayout s;
     s.bits = 1;
     s.planes = 4;
     s.width = 16;
@@ -170,7 +170,7 @@ TEST(Pcx, SixteenColoursInFourPlanes)
 
 TEST(Pcx, RunLengthCodes)
 {
-    PcxSpec s;
+    PcxLayout s;
     s.width = 4;
     s.height = 2;
     s.bytesPerLine = 4;
@@ -185,14 +185,14 @@ TEST(Pcx, RunLengthCodes)
 
 TEST(Pcx, OtherKindsAreLeftToTheBitmapLoader)
 {
-    PcxSpec two;
+    PcxLayout two;
     two.bits = 1;
     two.planes = 1;
-    PcxSpec deep;
+    PcxLayout deep;
     deep.bits = 8;
     deep.planes = 3;
-    PcxSpec wrongMaker;
-    for (PcxSpec* s : {&two, &deep, &wrongMaker}) s->rows = {{0, 0, 0, 0, 0, 0}};
+    PcxLayout wrongMaker;
+    for (PcxLayout* s : {&two, &deep, &wrongMaker}) s->rows = {{0, 0, 0, 0, 0, 0}};
     std::string notPcx = Pcx(wrongMaker);
     notPcx[0] = 9;
     KRecordingCanvas canvas;
@@ -214,10 +214,10 @@ TEST(Pcx, DamagedFilesAreRefused)
 {
     struct Case {
         const char* what;
-        PcxSpec spec;
+        PcxLayout layout;
         const char* message;
     };
-    PcxSpec base;
+    PcxLayout base;
     base.width = 4;
     base.height = 1;
     base.bytesPerLine = 4;
@@ -225,54 +225,54 @@ TEST(Pcx, DamagedFilesAreRefused)
     std::vector<Case> cases;
     {
         Case c{"no width", base, "PCX image is not valid"};
-        c.spec.width = 0;
+        c.layout.width = 0;
         cases.push_back(c);
     }
     {
         Case c{"no height", base, "PCX image is not valid"};
-        c.spec.height = 0;
+        c.layout.height = 0;
         cases.push_back(c);
     }
     {
         Case c{"bytes per line below the width", base, "PCX image is not valid"};
-        c.spec.bytesPerLine = 3;
+        c.layout.bytesPerLine = 3;
         cases.push_back(c);
     }
     {
         Case c{"negative bytes per line", base, "PCX image is not valid"};
-        c.spec.bytesPerLine = -4;
+        c.layout.bytesPerLine = -4;
         cases.push_back(c);
     }
     {
         Case c{"too large", base, "PCX image is not valid"};
-        c.spec.width = 30000;
-        c.spec.height = 30000;
-        c.spec.bytesPerLine = 30000;
+        c.layout.width = 30000;
+        c.layout.height = 30000;
+        c.layout.bytesPerLine = 30000;
         cases.push_back(c);
     }
     {
         Case c{"palette missing", base, "PCX palette is missing"};
-        c.spec.palette = false;
+        c.layout.palette = false;
         cases.push_back(c);
     }
     {
         Case c{"palette marker wrong", base, "PCX palette is missing"};
-        c.spec.paletteMarker = 11;
+        c.layout.paletteMarker = 11;
         cases.push_back(c);
     }
     {
         Case c{"far more pixels than data", base, "Stream read error"};
-        c.spec.width = c.spec.bytesPerLine = c.spec.height = 10000;
+        c.layout.width = c.layout.bytesPerLine = c.layout.height = 10000;
         cases.push_back(c);
     }
     {
         Case c{"pixel data cut short", base, "Stream read error"};
-        c.spec.height = 3;
+        c.layout.height = 3;
         cases.push_back(c);
     }
     for (const Case& c : cases) {
         try {
-            PcxToBmp(Pcx(c.spec));
+            PcxToBmp(Pcx(c.layout));
             ADD_FAILURE() << c.what;
         } catch (const EInvalidGraphic& e) {
             EXPECT_STREQ(e.what(), c.message) << c.what;
@@ -282,7 +282,7 @@ TEST(Pcx, DamagedFilesAreRefused)
     std::string cut = Pcx(base).substr(0, 100);
     EXPECT_THROW(PcxToBmp(cut), EInvalidGraphic);
     // A 16-colour file whose planes end early.
-    PcxSpec sixteen;
+    PcxLayout sixteen;
     sixteen.bits = 1;
     sixteen.planes = 4;
     sixteen.width = 8;
@@ -297,7 +297,7 @@ TEST(Pcx, WideRowsAcrossManyBuffersLoad)
 {
     // 3000 pixels a row, each byte needing a run code: 6000 encoded bytes a
     // row, so the last row runs across several 1024-byte reads.
-    PcxSpec s;
+    PcxLayout s;
     s.width = 3000;
     s.height = 3;
     s.bytesPerLine = 3000;
@@ -338,7 +338,7 @@ TEST(Pcx, PictureLoaderKnowsTheExtension)
         o.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return path;
     };
-    PcxSpec s;
+    PcxLayout s;
     s.width = 2;
     s.height = 2;
     s.bytesPerLine = 2;
