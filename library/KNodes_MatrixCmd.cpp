@@ -27,7 +27,7 @@ int PosOf(const TNode& n, int i) { return n.Child(i)->Position(); }
 // an undefined element).
 std::vector<long double> ArrayVector(Arrr& a, const TNode& node, int pos)
 {
-    if (a.Kind() != kArrNumber) RaiseError(node.Text(), pos, 67);
+    if (a.Kind() != kArrNumber) RaiseError(node.Text(), pos, kErrArrayType);
     if (a.DimCount() != 1) RaiseError(node.Text(), pos, kErrExpected1DArray);
     for (long double v : a.Numbers())
         if (IsMissingValue(v)) RaiseError(node.Text(), pos, kErrUndefinedValue);

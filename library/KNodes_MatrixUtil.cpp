@@ -54,7 +54,7 @@ void RaiseOnMatrixFault(const TNode& node, int pos)
 
 bool ArrayIs1D(Arrr& a, const TNode& node, int pos, bool oneD, int dimsError)
 {
-    if (a.Kind() != kArrNumber) RaiseError(node.Text(), pos, 67);
+    if (a.Kind() != kArrNumber) RaiseError(node.Text(), pos, kErrArrayType);
     const int dims = a.DimCount();
     if (dims != 2 && !(oneD && dims == 1)) RaiseError(node.Text(), pos, dimsError);
     for (int d = 1; d <= dims; ++d)
