@@ -1,21 +1,32 @@
 // kvrun: runs Kivrel program text without a window.
 //
-//   kvrun [--grammar FILE] [--open FILE.kvx] [-d FILE]... [-e TEXT]... [-x EXPR]...
-//   kvrun [--grammar FILE] --pack OUT.kvx FILE...
+//   kvrun [-EN|-DE|-RU] [--grammar FILE] [--open FILE.kvx] [-d FILE]... [-e TEXT]... [-x EXPR]...
+//   kvrun [-EN|-DE|-RU] [--grammar FILE] --pack OUT.kvx FILE...
 //
 // Loads the grammar (Kivrel.syn beside kvrun unless --grammar names one),
 // then, in the order given, declares each -d file's text in the main module,
 // runs each -e text and evaluates each -x expression, printing its value. The
-// first error is printed as "error CODE at POSITION: MESSAGE" and ends kvrun
+// first error is printed as "error CODE at POSITION: MESSAGE" (with "in
+// FILE" after the position when several files are given) and ends kvrun
 // with status 1.
+//
+// -EN, -DE and -RU (also /EN ..., in any case) choose the UI language as the
+// player's switches do: the language of the messages and the code page of
+// program text (Windows-1251 for Russian, else Windows-1252). Texts and
+// files in UTF-8 are converted to it; a character that it cannot hold is an
+// error that names the character.
 //
 // --open loads an application file into the project before the other
 // arguments run. --pack declares each FILE's text in the project module
-// named after the file (its name without extension: "main" for main.kv) and
-// saves all project modules into OUT.kvx.
+// named after the file (its name without the last extension: "main" for
+// main.kv; a name that is no name of the language is refused, and so are two
+// files of one module name) and saves all project modules into OUT.kvx.
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +40,7 @@
 #include "core/files/Utils_file.h"
 #include "core/texts/Utils_str.h"
 #include "platform/KFileSystem.h"
+#include "shell/player/logic/KPlayerStart.h"
 #include "shell/start/KStartup.h"
 #include "shell/texts/KLanguage.h"
 
@@ -38,8 +50,9 @@ namespace {
 
 int Usage()
 {
-    std::cerr << "usage: kvrun [--grammar FILE] [--open FILE.kvx] [-d FILE]... [-e TEXT]... [-x EXPR]...\n"
-                 "       kvrun [--grammar FILE] --pack OUT.kvx FILE...\n"
+    std::cerr << "usage: kvrun [-EN|-DE|-RU] [--grammar FILE] [--open FILE.kvx] [-d FILE]... [-e TEXT]... [-x EXPR]...\n"
+                 "       kvrun [-EN|-DE|-RU] [--grammar FILE] --pack OUT.kvx FILE...\n"
+                 "  -EN, -DE, -RU     the UI language: messages and the code page of program text\n"
                  "  --open FILE.kvx  load an application file before the other arguments run\n"
                  "  --pack OUT FILE  declare each FILE in the module named after it, save all modules in OUT\n"
                  "  -d FILE   declare the program text of FILE in the main module\n"
@@ -72,15 +85,55 @@ bool IsUtf8(const std::string& s)
 
 // Program text is single-byte; terminals and files speak UTF-8.
 CodePage Page() { return Kv().UiLanguage == 1 ? CodePage::Windows1251 : CodePage::Windows1252; }
-std::string FromOutside(const std::string& s) { return IsUtf8(s) ? Utf8ToAnsi(s, Page()) : s; }
 std::string ToOutside(const std::string& s) { return AnsiToUtf8(s, Page()); }
+
+std::string CodePageName(CodePage cp) { return cp == CodePage::Windows1251 ? "Windows-1251" : "Windows-1252"; }
+
+// A text from outside as program text: UTF-8 in the code page of the UI
+// language, any other bytes as they are. A character that the code page
+// cannot hold is reported with where it came from, and false returned.
+bool FromOutside(const std::string& s, const std::string& where, std::string& out)
+{
+    if (!IsUtf8(s)) {
+        out = s;
+        return true;
+    }
+    char32_t bad = 0;
+    size_t at = 0;
+    if (Utf8ToAnsiExact(s, Page(), out, bad, at)) return true;
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(bad));
+    std::string shown;
+    size_t i = 0, k = 0;
+    while (i < s.size() && ++k < at) {
+        unsigned char c = s[i];
+        i += c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+    }
+    if (i < s.size()) {
+        unsigned char c = s[i];
+        shown = s.substr(i, c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4);
+    }
+    std::cerr << "kvrun: " << where << ": the character \"" << shown << "\" (" << code << ") at position " << at
+              << " cannot be written in the code page " << CodePageName(Page());
+    const CodePage other = Page() == CodePage::Windows1251 ? CodePage::Windows1252 : CodePage::Windows1251;
+    if (UnicodeToAnsiChar(bad, other) >= 0)
+        std::cerr << " (" << (other == CodePage::Windows1251 ? "-RU" : "-EN or -DE") << " chooses " << CodePageName(other) << ")";
+    std::cerr << "\n";
+    return false;
+}
+
+// The file that the error being reported came from, when several files are
+// given; empty otherwise.
+std::string g_errorFile;
 
 int ReportError()
 {
     const TErrorState& e = Kv().Err;
     std::string message = ErrorMessage(e.ErrorCode);
     if (message.empty()) message = PendingErrorDetail();
-    std::cerr << "error " << e.ErrorCode << " at " << e.ErrorPos << ": " << ToOutside(message) << "\n";
+    std::cerr << "error " << e.ErrorCode << " at " << e.ErrorPos;
+    if (!g_errorFile.empty()) std::cerr << " in " << g_errorFile;
+    std::cerr << ": " << ToOutside(message) << "\n";
     return 1;
 }
 
@@ -92,28 +145,53 @@ bool Evaluate(const std::string& text)
     return true;
 }
 
-bool ReadTextFile(const std::string& path, std::string& text)
+// A file's text as program text; false (reported) when it cannot be read,
+// is a folder, or holds a character that the code page cannot hold.
+bool ReadProgramFile(const std::string& path, std::string& text)
 {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        std::cerr << "kvrun: cannot read " << path << ": it is a folder\n";
+        return false;
+    }
     std::ifstream f(path, std::ios::binary);
-    if (!f) {
+    std::ostringstream s;
+    if (f) s << f.rdbuf();
+    if (!f || f.bad()) {
         std::cerr << "kvrun: cannot read " << path << "\n";
         return false;
     }
-    std::ostringstream s;
-    s << f.rdbuf();
-    text = s.str();
-    return true;
+    return FromOutside(s.str(), path, text);
+}
+
+// The module name of a file for --pack: its name without the last
+// extension, which must be a name of the language.
+bool ModuleNameOf(const std::string& file, std::string& name)
+{
+    std::string programName;
+    if (!FromOutside(file, "--pack file name", programName)) return false;
+    size_t i = programName.size();
+    while (i > 0 && programName[i - 1] != '/' && programName[i - 1] != '\\') --i;
+    name = programName.substr(i);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    bool ok = !name.empty() && (std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
+    for (unsigned char c : name) ok = ok && c < 0x80 && (std::isalnum(c) || c == '_');
+    if (!ok) std::cerr << "kvrun: " << file << ": \"" << ToOutside(name) << "\" is not a module name\n";
+    return ok;
 }
 
 // --open: the application file into a cleared project; a failed load is
 // error 73 with the file name.
 int OpenApplicationFile(const std::string& path)
 {
+    std::string name;
+    if (!FromOutside(path, "--open file name", name)) return 1;
     try {
-        OpenApplication(FromOutside(path));
+        OpenApplication(name);
     } catch (const EInOutError&) {
         SetError(std::string(), 1, kErrInput);
-        Kv().Err.ErrorName = FromOutside(path);
+        Kv().Err.ErrorName = name;
         return ReportError();
     }
     return 0;
@@ -123,28 +201,46 @@ int OpenApplicationFile(const std::string& path)
 // project modules saved into out (error 157 when it cannot be written).
 int PackApplication(const std::string& out, const std::vector<std::string>& files)
 {
+    std::set<std::string> names;
     for (const std::string& file : files) {
-        std::string text;
-        if (!ReadTextFile(file, text)) return 1;
-        std::string folder, name, ext;
-        SplitPath(FromOutside(file), folder, name, ext);
+        std::string name;
+        if (!ModuleNameOf(file, name)) return 1;
+        if (!names.insert(name).second) {
+            std::cerr << "kvrun: " << file << ": a file of module " << name << " was given before\n";
+            return 1;
+        }
+    }
+    std::string outName;
+    if (!FromOutside(out, "--pack file name", outName)) return 1;
+    for (const std::string& file : files) {
+        std::string text, name;
+        ModuleNameOf(file, name);
+        if (!ReadProgramFile(file, text)) return 1;
+        g_errorFile = files.size() > 1 ? file : std::string();
         ProjectModule* pm = FindProjectModule(name);
         if (!pm) {
-            pm = new ProjectModule(Kv().ModuleList);
-            pm->SetName(name);
+            // Declared as the language declares a module, so that its words
+            // (if, module ...) are refused as module names too.
+            DeclareText("module " + name);
+            pm = FindProjectModule(name);
+            if (Kv().Err.ErrorPos > 0 || !pm) {
+                std::cerr << "kvrun: " << file << ": \"" << name << "\" is not a module name\n";
+                return 1;
+            }
         }
         TModuleScope scope(pm->Module());
-        DeclareText(FromOutside(text));
+        DeclareText(text);
         if (Kv().Err.ErrorPos > 0) return ReportError();
     }
+    g_errorFile.clear();
     std::vector<TObject*> selection;
     for (TMember* m = Kv().ModuleList->First(); m; m = m->Next())
         if (auto* pm = dynamic_cast<ProjectModule*>(m)) selection.push_back(pm->Module());
     try {
-        SaveApplicationFile(FromOutside(out), selection);
+        SaveApplicationFile(outName, selection);
     } catch (const EInOutError&) {
         SetError(std::string(), 1, kErrWriteFile);
-        Kv().Err.ErrorName = FromOutside(out);
+        Kv().Err.ErrorName = outName;
         return ReportError();
     }
     return 0;
@@ -161,8 +257,13 @@ int main(int argc, char** argv)
     std::vector<std::string> openFiles, packFiles;
     std::string packOut;
     bool pack = false;
+    int language = -1;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (const int l = LanguageOfSwitch(SwitchOf(a)); l >= 0) {
+            language = l;
+            continue;
+        }
         if (a == "--pack" && i + 2 < args.size() && steps.empty() && openFiles.empty()) {
             pack = true;
             packOut = args[i + 1];
@@ -183,25 +284,35 @@ int main(int argc, char** argv)
         std::cerr << "\n";
         return 1;
     }
-    // The names that syntax errors list for numbered grammar symbols.
+    if (language >= 0) Kv().UiLanguage = language;
+    // The UI texts of the language, and the names that syntax errors list
+    // for numbered grammar symbols.
     LoadLanguageStrings(Kv().UiLanguage);
     if (pack) return PackApplication(packOut, packFiles);
+    // Every text is converted before anything runs.
+    int fileCount = 0;
+    for (auto& [kind, value] : steps) {
+        if (kind == "-d") {
+            ++fileCount;
+            continue;
+        }
+        std::string text;
+        if (!FromOutside(value, kind + " text", text)) return 1;
+        value = text;
+    }
     for (const std::string& file : openFiles)
         if (int rc = OpenApplicationFile(file)) return rc;
     for (const auto& [kind, value] : steps) {
         if (kind == "-d") {
-            std::ifstream f(value, std::ios::binary);
-            if (!f) {
-                std::cerr << "kvrun: cannot read " << value << "\n";
-                return 1;
-            }
-            std::ostringstream s;
-            s << f.rdbuf();
-            DeclareText(FromOutside(s.str()));
+            std::string text;
+            if (!ReadProgramFile(value, text)) return 1;
+            g_errorFile = fileCount > 1 ? value : std::string();
+            DeclareText(text);
             if (Kv().Err.ErrorPos > 0) return ReportError();
+            g_errorFile.clear();
         } else if (kind == "-e") {
-            if (!ExecuteText(FromOutside(value))) return ReportError();
-        } else if (!Evaluate(FromOutside(value))) {
+            if (!ExecuteText(value)) return ReportError();
+        } else if (!Evaluate(value)) {
             return ReportError();
         }
     }

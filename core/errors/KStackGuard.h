@@ -7,9 +7,42 @@
 namespace kv {
 
 // True while less than the reserve is left on the calling thread's stack.
+// Calls of program text keep a larger reserve than the parser, so that a
+// deep recursion of calls ends in the error of calls (102), not in the
+// parser's "nested too deeply" of the text that the next call would parse.
 bool NativeStackLow();
+bool NativeStackLowForCalls();
 
-// Error 102 at (source, pos) when the native stack runs low.
+// Error 102 at (source, pos) when the native stack runs low; the message
+// names how deep the unfinished calls nest.
 void CheckNativeStack(const std::string& source, int pos);
+
+// One unfinished call of program text for as long as it lives: counted in
+// the calls nested in each other, and refused with error 102 when the
+// native stack runs low.
+// A call of a command or subprogram is returnable: return inside it ends it.
+class TNestedCall {
+public:
+    TNestedCall(const std::string& source, int pos, bool returnable = false);
+    ~TNestedCall();
+    TNestedCall(const TNestedCall&) = delete;
+    TNestedCall& operator=(const TNestedCall&) = delete;
+private:
+    bool returnable_;
+};
+
+// One more unfinished call through a call node whose unfinished calls depth
+// counts: error 102 when depth is above the recursion limit
+// (maxRecursionDepth), else depth goes up by one for the step's life.
+class TRecursionStep {
+public:
+    TRecursionStep(int& depth, const std::string& source, int pos);
+    ~TRecursionStep() { --depth_; }
+    TRecursionStep(const TRecursionStep&) = delete;
+    TRecursionStep& operator=(const TRecursionStep&) = delete;
+private:
+    int& depth_;
+    TNestedCall call_;
+};
 
 } // namespace kv

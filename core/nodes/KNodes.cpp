@@ -36,19 +36,10 @@ void* TNode::GetRef() { RaiseError(Text(), position_, kErrNoAddress); }
 
 long double TNumericNode::GetNumber() { return *static_cast<long double*>(GetRef()); }
 
-static void RangeError(const std::string& source, int pos, long double value, long double low,
-                       long double high)
-{
-    TErrorState& e = Kv().Err;
-    e.RangeLow = low;
-    e.RangeHigh = high;
-    e.RangeValue = value;
-    RaiseError(source, pos, kErrRange);
-}
 
 void TNumericNode::CheckRange(long double value, long double low, long double high)
 {
-    if (!(low <= value && value <= high)) RangeError(Text(), position_ + 1, value, low, high);
+    if (!(low <= value && value <= high)) RaiseRangeError(Text(), position_ + 1, value, low, high);
 }
 
 void TNumericNode::CheckColor(long double c)
@@ -129,7 +120,7 @@ long double TKeyWord::GetNumber()
 long double GetNumberInRange(TNode* node, long double low, long double high)
 {
     long double v = node->GetNumber();
-    if (!(low <= v && v <= high)) RangeError(node->Text(), node->Position() + 1, v, low, high);
+    if (!(low <= v && v <= high)) RaiseRangeError(node->Text(), node->Position() + 1, v, low, high);
     return v;
 }
 

@@ -219,7 +219,10 @@ bool Arrr::SetShape(uint8_t kind, const std::vector<int32_t>& low, const std::ve
     high_ = high;
     const auto n = static_cast<size_t>(count);
     if (kind == kArrNumber) numbers_.assign(n, MissingValue());
-    else if (kind == kArrString) strings_.assign(n, std::string());
+    else if (kind == kArrString) {
+        strings_.assign(n, std::string());
+        stringUnset_.assign(n, true);
+    }
     else complexes_.assign(n, TComplexRec{MissingValue(), MissingValue()});
     return true;
 }
@@ -228,6 +231,7 @@ void Arrr::Clear()
 {
     std::vector<long double>().swap(numbers_);
     std::vector<std::string>().swap(strings_);
+    std::vector<bool>().swap(stringUnset_);
     std::vector<TComplexRec>().swap(complexes_);
     low_.clear();
     high_.clear();
@@ -242,6 +246,7 @@ void Arrr::CopyTo(Arrr& target) const
     target.high_ = high_;
     target.numbers_ = numbers_;
     target.strings_ = strings_;
+    target.stringUnset_ = stringUnset_;
     target.complexes_ = complexes_;
 }
 
@@ -356,6 +361,7 @@ void Arrr::LoadFromBuffer(TLoadBuffer& b)
         for (auto& x : numbers_) x = b.ReadExtended();
     } else if (kind == kArrString) {
         for (auto& s : strings_) s = b.ReadString();
+        MarkStringsSet();
     } else {
         for (auto& z : complexes_) {
             z.Re = b.ReadExtended();

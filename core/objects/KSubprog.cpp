@@ -151,7 +151,7 @@ void Subprog::Deactivate()
 {
     if (ActiveCount > 0) {
         Kv().Err.ErrorName = Name();
-        RaiseError(std::string(), 1, kErrDeleteRunningCommand);
+        RaiseError(std::string(), 1, kErrDeleteRunningFunction);
     }
     delete Body;
     Body = nullptr;

@@ -154,7 +154,7 @@ void RunSubprogCall(TNode& node, int& depth, const std::function<void(TFrame&)>&
         kv.Err.RangeLow = kv.MaxRecursionDepth;
         RaiseError(node.Text(), node.Position(), kErrRecursion);
     }
-    CheckNativeStack(node.Text(), node.Position());
+    TNestedCall call(node.Text(), node.Position(), true);
     auto* callee = static_cast<TModlObj*>(node.Child(0)->GetRef());
     if (!callee || typeid(*callee) != typeid(Subprog)) RaiseError(node.Text(), node.Position(), kErrNoAddress);
     auto* s = static_cast<Subprog*>(callee);
@@ -238,6 +238,11 @@ public:
     using TCommandNode::TCommandNode;
     void Execute() override
     {
+        // Outside every command and subprogram there is nothing to return from.
+        if (Kv().ReturnableCalls <= 0) {
+            Kv().Err.ErrorName = "\"return\"";
+            RaiseError(Text(), position_, kErrImpossibleUse);
+        }
         RaiseError(Text(), position_, kErrReturn);
     }
 };

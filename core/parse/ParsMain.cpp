@@ -188,7 +188,10 @@ int LoadGrammarBytes(const std::string& bytes)
                     } else {
                         node->param.value = ival;
                     }
-                    if (node->name.empty()) node->name = node->actionName;
+                    if (node->name.empty()) {
+                        node->name = node->actionName;
+                        node->unnamed = true;
+                    }
                 }
             }
             g->nodes[++count] = std::move(node);
@@ -289,7 +292,7 @@ public:
     {
         if (++d_ > kMaxParseDepth || NativeStackLow()) {
             --d_;
-            throw ESyntaxError("Error: text nested too deeply");
+            throw ETooDeep();
         }
     }
     ~TDepthGuard() { --d_; }
@@ -449,7 +452,7 @@ void BuildExpected(TProcessRecord& rec)
     const int count = std::min(rec.count, kMaxFailed);
     for (int i = 0; i < count; ++i) {
         TMetaNode* n = rec.failed[i];
-        if (!n || std::find(rec.failed.begin(), rec.failed.begin() + i, n) != rec.failed.begin() + i)
+        if (!n || n->unnamed || std::find(rec.failed.begin(), rec.failed.begin() + i, n) != rec.failed.begin() + i)
             continue;
         std::string text;
         if (!n->name.empty()) {
@@ -510,6 +513,7 @@ TNode* ParseText(const TSource& text, int& pos, TMetaNode* start)
         moveResults(*rec);
         rec->message = e.what();
         rec->noMatch = dynamic_cast<const ENoMatch*>(&e) != nullptr;
+        rec->tooDeep = dynamic_cast<const ETooDeep*>(&e) != nullptr;
         if (rec->errorPos < 0) rec->errorPos = p.Pos();
     } catch (const ETransError&) {
         TProcessRecord& nested = *kv.LastParse;

@@ -44,6 +44,10 @@ struct TMetaNode {
     TGrammarParam param;           // 'f'
     TStringArr lines;              // 'f': lines of a text parameter
     std::vector<TMetaNode*> args;  // 'f': argument graph nodes
+    // 'f': the file gave the action no display name (name is then the action
+    // name); such an action, a routine of the player, is not listed among the
+    // expected items of a failed parse.
+    bool unnamed = false;
 
     bool IsArgument(const TMetaNode* n) const;
 };
@@ -112,6 +116,8 @@ struct TProcessRecord {
     // True when the parse failed because the text matched no alternative
     // (message "Invalid symbol"), not because an action refused it.
     bool noMatch = false;
+    // True when the text nested too deeply for the parser (ETooDeep).
+    bool tooDeep = false;
     bool ownsCreated = false;           // true after a failed parse: the record frees them
 
     TProcessRecord() : failed(kMaxFailed, nullptr) {}

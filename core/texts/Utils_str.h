@@ -180,6 +180,11 @@ int UnicodeToAnsiChar(char32_t u, CodePage codePage);
 // malformed UTF-8 bytes become `replacement`.
 std::string AnsiToUtf8(std::string_view text, CodePage codePage);
 std::string Utf8ToAnsi(std::string_view text, CodePage codePage, char replacement = '?');
+// The same without replacements: false at the first character that the
+// code page cannot hold (or the first malformed byte, bad = 0xFFFD); bad is
+// its code point and at its 1-based position among the characters. out then
+// holds the text before it.
+bool Utf8ToAnsiExact(std::string_view text, CodePage codePage, std::string& out, char32_t& bad, std::size_t& at);
 
 // ANSI <-> OEM of the whole text: Windows-1252 <-> code page 850, or
 // Windows-1251 <-> code page 866. Characters the target lacks become '?'.
