@@ -28,7 +28,8 @@ private:
 // The loop of a sum or product: body(x) for every value of the loop
 // variable. A whole-number loop takes first and last in [-2147483647,
 // 2147483647], rounded, and counts up, or down when last is below first; a
-// real loop goes from first towards last by the step, read in [0, 1e4500].
+// real loop goes from first towards last by the step, read in [the
+// smallest positive number, 1e4500].
 // A step that cannot change the value (0, or too small for it) is error 18
 // at the step node: the smallest step that would is the bound.
 template <class Body>
@@ -45,7 +46,9 @@ void ForEachLoopValue(bool real, TNode* first, TNode* last, TNode* step, Body&& 
     }
     const long double a = first->GetNumber();
     const long double b = last->GetNumber();
-    const long double s = GetNumberInRange(step, 0.0L, 1e4500L);
+    // A step that cannot move the value at all (0 or below) names the same
+    // range as one too small for it: from the smallest step that would.
+    const long double s = GetNumberInRange(step, std::numeric_limits<long double>::denorm_min(), 1e4500L);
     const bool up = a <= b;
     long double x = a;
     while (up ? x <= b : x >= b) {

@@ -129,6 +129,11 @@ long double GetNumberBetween(TNode* node, long double a, long double b)
     return a <= b ? GetNumberInRange(node, a, b) : GetNumberInRange(node, b, a);
 }
 
+void CheckStringGrowth(uint64_t have, uint64_t add, const std::string& source, int pos)
+{
+    if (!StringGrowthAllowed(have, add)) RaiseError(source, pos, kErrStringTooLong);
+}
+
 int KeyWordIndex(const std::string& source, int pos, const std::string& word, const TStringArr& list)
 {
     for (size_t i = 0; i < list.size(); ++i)

@@ -26,15 +26,20 @@ inline unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 
 
 // The decimal text of a number to 80 bits, correctly rounded, in the C locale
 // whatever the process locale is. Underflow gives the tiny or zero result;
-// overflow and malformed text are refused.
-bool ParseDecimal(const std::string& s, long double& value)
+// malformed text is refused, and so is a number too large for 80 bits
+// (overflow set).
+bool ParseDecimal(const std::string& s, long double& value, bool& overflow)
 {
+    overflow = false;
     if (s.empty()) return false;
     char* end = nullptr;
     errno = 0;
     value = StrToLongDoubleC(s.c_str(), &end);
     if (end != s.c_str() + s.size()) return false;
-    if (errno == ERANGE && std::isinf(value)) return false;
+    if (errno == ERANGE && std::isinf(value)) {
+        overflow = true;
+        return false;
+    }
     return true;
 }
 
@@ -83,7 +88,7 @@ TNode* CheckNumberAction(const TSource& text, int& pos, TNode**, int, const TGra
             value = value * base + digit;
             ++p;
         }
-        if (!std::isfinite(value)) Fail("Invalid number");
+        if (!std::isfinite(value)) RaiseError(t, start, kErrOverflow);
         pos = p;
         return new TNmbNode(text, start, value, LexParam());
     }
@@ -100,7 +105,11 @@ TNode* CheckNumberAction(const TSource& text, int& pos, TNode**, int, const TGra
         while (IsDigit(At(t, p))) ++p;
     }
     long double value = 0.0L;
-    if (!ParseDecimal(t.substr(start - 1, p - start), value)) Fail("Invalid number");
+    bool overflow = false;
+    if (!ParseDecimal(t.substr(start - 1, p - start), value, overflow)) {
+        if (overflow) RaiseError(t, start, kErrOverflow); // 1.2e4932
+        Fail("Invalid number");
+    }
     pos = p;
     return new TNmbNode(text, start, value, LexParam());
 }

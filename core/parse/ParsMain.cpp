@@ -4,6 +4,7 @@
 #include <charconv>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "core/KContext.h"
@@ -480,6 +481,13 @@ TNode* ParseText(const TSource& text, int& pos, TMetaNode* start)
     TInterpreter& kv = Kv();
     auto rec = std::make_unique<TProcessRecord>();
     if (pos < 1) pos = 1;
+    // Positions are ints: a text of 2^31 - 1 bytes or more is not read.
+    if (text->size() >= static_cast<size_t>(std::numeric_limits<int>::max())) {
+        rec->errorPos = 1;
+        rec->message = "Error: text too long";
+        kv.LastParse = std::move(rec);
+        return nullptr;
+    }
     TParser p(text, pos, *rec);
     TNode* root = nullptr;
     bool adopted = false;

@@ -63,7 +63,7 @@ TEST(Literals, NumberFailures)
         {"0(2)102", "Figure out of range", 2},
         {"1e+", "Invalid number", 0},
         {"1e", "Invalid number", 0},
-        {"1e99999", "Invalid number", 0},
+        {"1e99999", "", 89}, // too large for 80 bits: an overflow
     };
     for (const auto& c : cases) {
         LexResult r = Lex(&CheckNumberAction, c.text);
