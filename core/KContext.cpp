@@ -17,6 +17,7 @@ TInterpreter::~TInterpreter() { ReleaseProject(); }
 void TInterpreter::Reset()
 {
     FileErrorCode = 0;
+    Origin = TRunOrigin();
     Err = TErrorState();
     LastParse = std::make_unique<TProcessRecord>();
     ParseDepth = 0;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/KTrust.h"
 #include "core/errors/KErrors.h"
 #include "core/files/KStream.h"
 #include "core/parse/ParsMain.h"
@@ -52,6 +53,10 @@ struct TInterpreter {
     int UiCharset = 238;         // font character set of the loaded UI texts
     int UiTextLanguage = 0;      // language of the loaded UI texts (LoadLanguageStrings)
     // ---- end of files, folders, screen and UI language
+
+    // Where the running application came from and whether it is trusted
+    // (core/KTrust.h).
+    TRunOrigin Origin;
 
     // Localized names of numbered grammar symbols (entry n for a node name "n").
     std::vector<std::string> SymbolNames;

@@ -380,7 +380,7 @@ TEST_F(RunLoopTest, WebApplicationKeepsItsApplicationFolder)
 {
     kvtest::TempDir dir;
     Kv().ApplicationDir = "https://example/apps/";
-    loop.ApplicationFromWeb = true;
+    Kv().Origin.FromWeb = true;
     loop.Execute = [](const std::string&) { return true; };
     loop.RunApplication(dir / "copy.kvx");
     EXPECT_EQ(Kv().ApplicationDir, "https://example/apps/");
