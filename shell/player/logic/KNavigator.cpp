@@ -93,7 +93,6 @@ void TNavigator::NavigateUrl(const std::string& address)
         host_.SetHistoryRecording(true);
         CancelNextNavigation = false;
         host_.ShowDocument(kind == TUrlKind::LocalPage || kind == TUrlKind::LocalFile ? result : address, copy);
-        copy.clear();
         break;
     case TUrlKind::Resource:
         host_.SetAddressBarText(address);
@@ -108,6 +107,7 @@ void TNavigator::NavigateUrl(const std::string& address)
         host_.ShowDocument(address, std::string());
         break;
     }
+    // The browser has read the copy of a web page while it showed it.
     if (!copy.empty()) RemoveFile(OsFileName(copy));
 }
 

@@ -22,7 +22,8 @@ public:
     // Asks whether the application from address may run (no by default).
     virtual bool ConfirmWebApplication(const std::string& address) = 0;
     // Shows address in the browser; localCopy, when not empty, is a
-    // downloaded copy of it to show instead of loading it again.
+    // downloaded copy of it to show instead of loading it again (it is
+    // deleted when the call returns).
     virtual void ShowDocument(const std::string& address, const std::string& localCopy) = 0;
     // The address bar: its list (AddressBarAdd) and its text.
     virtual void AddressBarAdd(const std::string& text) = 0;
