@@ -6,8 +6,12 @@
 //
 // KIVREL_SCREENSHOT=FILE.png saves a picture of the main window (or of the
 // modal window open then) soon after the start and ends the player
-// (tools/screenshot.sh).
+// (tools/screenshot.sh). KIVREL_SCREENSHOT_WATCHES=TITLE[,TITLE...] opens
+// the watch windows of those kinds ("Variables", "Arrays", ...) when the
+// application's start command ends, and the picture is then one of the
+// whole screen.
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -21,6 +25,10 @@
 #include "shell/player/gui/KErrorWindows.h"
 #include "shell/player/gui/KMainWindow.h"
 #include "shell/player/gui/KQtSupport.h"
+#include "platform/qt/KQtDesktop.h"
+#include "platform/qt/KQtDialogs.h"
+#include "platform/qt/KQtDownload.h"
+#include "platform/qt/KQtSettings.h"
 #include "shell/player/logic/KPlayerStart.h"
 
 using namespace kv;
@@ -30,6 +38,14 @@ int main(int argc, char** argv)
     TKivrelApplication app(argc, argv);
     TQtPlatform platform;
     SetPlatform(&platform);
+    TQtSettings settings;
+    SetSettings(&settings);
+    TQtDialogs dialogs;
+    SetDialogs(&dialogs);
+    TQtDownloader downloader;
+    SetDownloader(&downloader);
+    TQtDesktop desktop;
+    SetDesktop(&desktop);
 
     std::vector<std::string> args;
     const QStringList qargs = QCoreApplication::arguments();
@@ -40,7 +56,6 @@ int main(int argc, char** argv)
     const std::string failure = StartLanguage(exe);
     if (!failure.empty()) {
         platform.ShowMessage(failure, "");
-        SetPlatform(nullptr);
         return 1;
     }
     InstallErrorWindows();
@@ -48,20 +63,34 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         TK_player w(args);
+        const char* watches = std::getenv("KIVREL_SCREENSHOT_WATCHES");
+        if (watches)
+            for (const QString& t : QString::fromLocal8Bit(watches).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                w.WatchesAtEnd.push_back(t.trimmed().toStdString());
         w.show();
         QTimer::singleShot(0, &w, [&w] { Guarded([&w] { w.Idle(); }); });
         if (const char* shot = std::getenv("KIVREL_SCREENSHOT")) {
             const QString path = QString::fromLocal8Bit(shot);
-            QTimer::singleShot(800, &w, [&w, path] {
-                // A modal window (an error window) when one is open, else the main window.
-                QWidget* modal = QApplication::activeModalWidget();
-                (modal ? modal : static_cast<QWidget*>(&w))->grab().save(path);
+            const bool screen = watches != nullptr;
+            QTimer::singleShot(800, &w, [&w, path, screen] {
+                if (screen) {
+                    // The main window with the watch windows beside it.
+                    if (QScreen* s = QGuiApplication::primaryScreen()) s->grabWindow(0).save(path);
+                } else {
+                    // A modal window (an error window) when one is open, else the main window.
+                    QWidget* modal = QApplication::activeModalWidget();
+                    (modal ? modal : static_cast<QWidget*>(&w))->grab().save(path);
+                }
                 QCoreApplication::exit(0);
             });
         }
         rc = app.exec();
     }
     SetErrorDisplayHandler({});
+    SetDesktop(nullptr);
+    SetDownloader(nullptr);
+    SetDialogs(nullptr);
+    SetSettings(nullptr);
     SetPlatform(nullptr);
     return rc;
 }

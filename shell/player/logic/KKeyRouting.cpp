@@ -4,6 +4,13 @@
 
 namespace kv {
 
+namespace {
+int gLastKeyCode = 0;
+} // namespace
+
+int LastKeyCode() { return gLastKeyCode; }
+void SetLastKeyCode(int code) { gLastKeyCode = code; }
+
 int NextTabControl(const std::vector<TFormControl>& controls, int from, int dir)
 {
     const int n = static_cast<int>(controls.size());

@@ -6,6 +6,11 @@
 
 namespace kv {
 
+// The virtual key code (the Windows numbering) of the last key that was
+// routed to a user form's key action; the language's key function reads it.
+int LastKeyCode();
+void SetLastKeyCode(int code);
+
 // A control of a user form, its place measured up to the form.
 struct TFormControl {
     int left = 0, top = 0, width = 0, height = 0;
