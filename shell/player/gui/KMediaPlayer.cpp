@@ -23,6 +23,10 @@ void TMediaPlayerForm::EnsurePlayer()
 {
     // Made at the first use: most runs play nothing.
     if (player_) return;
+    // Qt's GStreamer backend crashes where GStreamer's base plugins are
+    // missing; the FFmpeg backend needs nothing more. A backend chosen by
+    // the user's environment is kept.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     player_ = new QMediaPlayer(this);
     audio_ = new QAudioOutput(this);
     player_->setAudioOutput(audio_);

@@ -309,8 +309,10 @@ TWatches* TKBack::OpenWatchWindow(const std::string& title)
     const TWatches* previous = watches_.size() >= 2 ? watches_[watches_.size() - 2] : nullptr;
     TWindowRect prev;
     if (previous) {
-        const QRect g = previous->frameGeometry();
-        prev = {g.left(), g.top(), g.width(), g.height()};
+        // Its place on the screen, and the size of its inside (which the new
+        // window takes over).
+        const QRect f = previous->frameGeometry(), g = previous->geometry();
+        prev = {f.left(), f.top(), g.width(), g.height()};
     }
     int sw = 1024, sh = 768;
     if (const QScreen* s = QGuiApplication::primaryScreen()) {
