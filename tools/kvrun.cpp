@@ -31,6 +31,7 @@
 #include "library/KNodes_Complex.h"
 #include "platform/KFileSystem.h"
 #include "shell/start/KStartup.h"
+#include "system/KNodes_system.h"
 #include "shell/texts/KLanguage.h"
 
 using namespace kv;
@@ -262,6 +263,11 @@ int main(int argc, char** argv)
     }
     // The names that syntax errors list for numbered grammar symbols.
     LoadLanguageStrings(Kv().UiLanguage);
+    {
+        std::vector<std::string> commandLine{FromOutside(ExecutablePath())};
+        for (const std::string& a : args) commandLine.push_back(FromOutside(a));
+        SetProgramArguments(std::move(commandLine));
+    }
     if (pack) return PackApplication(packOut, packFiles);
     for (const std::string& file : openFiles)
         if (int rc = OpenApplicationFile(file)) return rc;

@@ -35,7 +35,7 @@
 #include "shell/player/gui/KWatches.h"
 #include "platform/qt/KQtDialogs.h"
 #include "shell/player/logic/KKeyRouting.h"
-#include "shell/player/logic/KTimeOut.h"
+#include "shell/player/logic/KTimeOutCommand.h"
 #include "shell/player/logic/KWrapper.h"
 #include "shell/start/KStartup.h"
 #include "shell/texts/KLanguage.h"

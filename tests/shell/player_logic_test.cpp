@@ -16,7 +16,7 @@
 #include "shell/player/logic/KKeyRouting.h"
 #include "shell/player/logic/KLists.h"
 #include "shell/player/logic/KRunLoop.h"
-#include "shell/player/logic/KTimeOut.h"
+#include "shell/player/logic/KTimeOutCommand.h"
 #include "shell/player/logic/KWatch.h"
 #include "shell/start/KStartup.h"
 

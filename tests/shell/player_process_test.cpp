@@ -127,3 +127,22 @@ TEST_F(PlayerProcess, StartUpFailureWithoutTheSymbolFileOfTheLanguage)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlayerProcess, TheTimeOutCommandRunsWhileTheProgramWaits)
+{
+    const std::string app = Pack("timeout.kvx",
+                                 "done = 0; started = 0;\r\n"
+                                 "onTimeOut: done = done + 1 _command\r\n"
+                                 "onProgramStart:\r\n"
+                                 "  timeOut(0.2);\r\n"
+                                 "  while done = 0 do sleep(5); processMessages _while;\r\n"
+                                 "  raise('timed out ' + programParameter(2))\r\n"
+                                 "_command\r\n");
+    const kvtest::RunResult r = Player({app, "-Q"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("error window: timed out -Q"), std::string::npos) << r.err;
+}
+
+} // namespace

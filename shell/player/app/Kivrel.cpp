@@ -30,6 +30,7 @@
 #include "platform/qt/KQtDownload.h"
 #include "platform/qt/KQtSettings.h"
 #include "shell/player/logic/KPlayerStart.h"
+#include "system/KNodes_system.h"
 
 using namespace kv;
 
@@ -50,6 +51,9 @@ int main(int argc, char** argv)
     std::vector<std::string> args;
     const QStringList qargs = QCoreApplication::arguments();
     for (qsizetype i = 1; i < qargs.size(); ++i) args.push_back(FromQt(qargs[i]));
+    std::vector<std::string> commandLine{FromQt(QCoreApplication::applicationFilePath())};
+    commandLine.insert(commandLine.end(), args.begin(), args.end());
+    SetProgramArguments(std::move(commandLine));
 
     const std::string exe = ExeDir();
     SetApplicationDir(args);

@@ -256,7 +256,10 @@ void TK_player::Idle()
     const std::string cwd = ProgramFileName(std::filesystem::current_path(ec).string());
     switch (plan.Action) {
     case TStartPlan::TAction::OpenTarget:
+        applicationRefused_ = false;
         OpenTarget(AbsoluteTarget(plan.Target, cwd));
+        // "-Q" with an application that never ran: nothing more will end it.
+        if (run_.QuitWhenDone && applicationRefused_ && isVisible()) CloseMainWindow();
         break;
     case TStartPlan::TAction::ShowPage:
         comboBox3_->setEditText(ToQt(plan.Target));
@@ -457,7 +460,9 @@ bool TK_player::ConfirmWebApplication(const std::string& address)
 {
     std::string text = UiText(TUiText::WebConfirm) + "\n\n" + address;
     if (!run_.TrustWebApplications) text += "\n\n" + UiText(TUiText::WebConfirmLimits);
-    return Dialogs().Confirm(text, UiText(TUiText::WebConfirmCaption));
+    const bool yes = Dialogs().Confirm(text, UiText(TUiText::WebConfirmCaption));
+    if (!yes) applicationRefused_ = true;
+    return yes;
 }
 
 void TK_player::ShowDocument(const std::string& address, const std::string& localCopy)
@@ -485,6 +490,7 @@ void TK_player::AddToHistory(const std::string& address) { docs_->AddToHistory(a
 
 void TK_player::NavigationFailed(const std::string& address, const std::string& reason)
 {
+    applicationRefused_ = true;
     Platform().ShowMessage("The address cannot be opened: " + address + (reason.empty() ? "" : " (" + reason + ")"),
                            "");
 }
@@ -541,8 +547,9 @@ void TK_player::closeEvent(QCloseEvent* e)
         ClearProjectForRun();
         lock_->hide();
         e->accept();
-        // A failed run with "-Q" ends the player with a failure status.
-        QCoreApplication::exit(run_.ExitStatus());
+        // With "-Q", a failed run ends the player with a failure status.
+        const bool failed = run_.ExitStatus() != 0 || applicationRefused_;
+        QCoreApplication::exit(run_.QuitWhenDone && failed ? 1 : 0);
     } catch (const std::exception& x) {
         ShowException(&x);
         e->accept();

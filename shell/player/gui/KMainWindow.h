@@ -139,6 +139,9 @@ private:
     std::vector<std::string> calculatorList_;
     bool firstIdle_ = false;
     bool cursorSet_ = false;
+    // An application of the web that the user refused or that could not be
+    // had: with "-Q" the player then ends with a failure status.
+    bool applicationRefused_ = false;
     int showCount_ = 0;
 
     QMenu* file1_ = nullptr;

@@ -25,7 +25,7 @@
 #include "platform/KDialogs.h"
 #include "shell/player/gui/KQtSupport.h"
 #include "shell/player/logic/KRunLoop.h"
-#include "shell/player/logic/KTimeOut.h"
+#include "shell/player/logic/KTimeOutCommand.h"
 
 namespace kv {
 

@@ -14,7 +14,7 @@
 #include "core/parse/KExec.h"
 #include "core/objects/KModule.h"
 #include "core/files/Utils_file.h"
-#include "shell/player/logic/KTimeOut.h"
+#include "shell/player/logic/KTimeOutCommand.h"
 
 namespace kv {
 

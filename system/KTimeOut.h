@@ -7,8 +7,6 @@
 
 namespace kv {
 
-class TRunLoop;
-
 class TTimeOut {
 public:
     // Arms the time-out: it is out once more than seconds have passed since
@@ -33,12 +31,5 @@ private:
 
 // The time-out of the running program.
 TTimeOut& ProgramTimeOut();
-
-// Runs the main module's command "onTimeOut", when it has one, in the main
-// module through the run loop (its errors are shown in the error window).
-// The interrupted program's error state is saved before and restored
-// afterwards, unless the command asked to stop or quit: that request stays
-// pending, so that the program ends. Returns whether the command ran.
-bool RunTimeOutCommand(TRunLoop& loop);
 
 } // namespace kv

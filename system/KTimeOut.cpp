@@ -1,11 +1,4 @@
-#include "shell/player/logic/KTimeOut.h"
-
-#include <cmath>
-
-#include "core/KContext.h"
-#include "core/errors/KErrors.h"
-#include "core/objects/KModule.h"
-#include "shell/player/logic/KRunLoop.h"
+#include "system/KTimeOut.h"
 
 namespace kv {
 
@@ -39,18 +32,6 @@ TTimeOut& ProgramTimeOut()
 {
     static TTimeOut t;
     return t;
-}
-
-bool RunTimeOutCommand(TRunLoop& loop)
-{
-    Modl* main = MainModl();
-    if (!HasCommand(main, "onTimeOut")) return false;
-    TInterpreter& k = Kv();
-    const TErrorState saved = k.Err;
-    loop.ExecuteInModule(main, "onTimeOut", false);
-    const bool ends = k.Err.ErrorPos > 0 && (k.Err.ErrorCode == kErrStop || k.Err.ErrorCode >= 254);
-    if (!ends) k.Err = saved;
-    return true;
 }
 
 } // namespace kv
