@@ -134,7 +134,7 @@ TEST_F(PlayerProcess, TheTimeOutCommandRunsWhileTheProgramWaits)
 {
     const std::string app = Pack("timeout.kvx",
                                  "done = 0; started = 0;\r\n"
-                                 "onTimeOut: done = done + 1 _command\r\n"
+                                 "onTimeOut: done = done + 1 _command;\r\n"
                                  "onProgramStart:\r\n"
                                  "  timeOut(0.2);\r\n"
                                  "  while done = 0 do sleep(5); processMessages _while;\r\n"
