@@ -50,6 +50,8 @@ QTableWidget* NewGrid(QWidget* parent)
     g->setItemDelegate(new TKeepTextDelegate(g));
     g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Column 1 takes what column 0 (an eighth of the width) leaves.
+    g->horizontalHeader()->setStretchLastSection(true);
     return g;
 }
 
@@ -155,6 +157,7 @@ void TWatches::ShowObjects(int row)
     if (row < 0) row = 0;
     label1_->setText(ToQt(WatchHeading(title_, row)));
     Fill(grid2_, ObjectRows(row, class_));
+    FitColumns();
 }
 
 void TWatches::SelectModuleRow(int row)
@@ -254,11 +257,18 @@ bool TWatches::event(QEvent* e)
 void TWatches::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    for (QTableWidget* g : {grid1_, grid2_}) {
-        const int w = g->viewport()->width();
-        g->setColumnWidth(0, w / 8);
-        g->setColumnWidth(1, w - w / 8);
-    }
+    FitColumns();
+}
+
+void TWatches::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    FitColumns();
+}
+
+void TWatches::FitColumns()
+{
+    for (QTableWidget* g : {grid1_, grid2_}) g->setColumnWidth(0, std::max(g->width() / 8, 16));
 }
 
 // ------------------------------------------------------------- back form --

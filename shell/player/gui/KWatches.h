@@ -55,8 +55,11 @@ protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
+    // Column 0 an eighth of a grid's width, column 1 the rest.
+    void FitColumns();
     TKBack& back_;
     std::string title_ = "Watches";
     TWatchClass class_ = TWatchClass::Number;
