@@ -3,7 +3,12 @@
 #include "library/KNodes_Complex.h"
 #include "library/KNodes_ComplexSpecial.h"
 #include "library/KNodes_Integral.h"
+#include "library/KNodes_Matrix.h"
+#include "library/KNodes_SpecFunc.h"
 #include "library/KNodes_StFnc.h"
+#include "library/KNodes_TableMath.h"
+#include "library/KNodes_Tables.h"
+#include "library/KSymbolic.h"
 
 namespace kv {
 
@@ -12,7 +17,9 @@ namespace {
 TActionTable LibraryActions()
 {
     TActionTable t;
-    for (const TActionTable& part : {NumericActions(), IntegralActions(), ComplexActions(), ComplexSpecialActions()})
+    for (const TActionTable& part : {NumericActions(), IntegralActions(), ComplexActions(), ComplexSpecialActions(),
+                                     TableFunctionActions(), TableMathActions(), MatrixActions(), SpecialFunctionActions(),
+                                     SymbolicActions()})
         AppendActions(t, part);
     return t;
 }
