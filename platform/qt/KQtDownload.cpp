@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "platform/KFpuGuard.h"
 #include "platform/KTempFiles.h"
 #include "platform/qt/KQtPlatform.h"
 
@@ -34,6 +35,8 @@ QUrl AddressUrl(const std::string& address)
 TDownloadResult TQtDownloader::Download(const std::string& address, const std::string& osFile,
                                         const TDownloadLimits& limits)
 {
+    // The network and TLS libraries run inside the transfer.
+    TFpuGuard guard;
     TDownloadResult result;
     const QUrl url = AddressUrl(address);
     const QString scheme = url.scheme().toLower();

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "core/files/Utils_file.h"
+#include "platform/KFpuGuard.h"
 #include "shell/player/gui/KQtSupport.h"
 
 namespace kv {
@@ -37,6 +38,7 @@ void TMediaPlayerForm::EnsurePlayer()
 
 bool TMediaPlayerForm::Open(const std::string& path)
 {
+    TFpuGuard guard; // the media libraries
     const QFileInfo info(QString::fromStdString(OsFileName(path)));
     if (!info.isFile()) return false;
     EnsurePlayer();
@@ -47,16 +49,19 @@ bool TMediaPlayerForm::Open(const std::string& path)
 
 void TMediaPlayerForm::Play()
 {
+    TFpuGuard guard; // the media libraries
     if (player_) player_->play();
 }
 
 void TMediaPlayerForm::Stop()
 {
+    TFpuGuard guard; // the media libraries
     if (player_) player_->stop();
 }
 
 void TMediaPlayerForm::Close()
 {
+    TFpuGuard guard; // the media libraries
     if (!player_) return;
     player_->stop();
     player_->setSource(QUrl());
