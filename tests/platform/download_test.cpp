@@ -13,6 +13,7 @@
 #include "platform/qt/KQtDownload.h"
 #include "platform/qt/KQtPlatform.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
 
 using namespace kv;
@@ -21,13 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Contents(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using kvtest::FileText;
 
 class DownloadTest : public ::testing::Test {
 protected:
@@ -53,7 +48,7 @@ TEST_F(DownloadTest, IntoANewFile)
     const TDownloadResult r = downloader.Download(server.Url("/app.kvx?n=1"), dir / "a.kvx", limits);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.bytes, body.size());
-    EXPECT_EQ(Contents(dir / "a.kvx"), body);
+    EXPECT_EQ(FileText(dir / "a.kvx"), body);
     EXPECT_EQ(server.Requests(), (std::vector<std::string>{"/app.kvx?n=1"}));
 }
 
@@ -79,11 +74,11 @@ TEST_F(DownloadTest, AnExistingFileIsLeftAlone)
     std::ofstream(dir / "taken.kvx") << "old";
     const TDownloadResult r = downloader.Download(server.Url("/app.kvx"), dir / "taken.kvx", limits);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(Contents(dir / "taken.kvx"), "old");
+    EXPECT_EQ(FileText(dir / "taken.kvx"), "old");
     // Nor is a link followed.
     fs::create_symlink(dir / "taken.kvx", dir / "link.kvx");
     EXPECT_FALSE(downloader.Download(server.Url("/app.kvx"), dir / "link.kvx", limits).ok);
-    EXPECT_EQ(Contents(dir / "taken.kvx"), "old");
+    EXPECT_EQ(FileText(dir / "taken.kvx"), "old");
 }
 
 TEST_F(DownloadTest, SizeLimit)

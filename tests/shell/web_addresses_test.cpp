@@ -12,6 +12,7 @@
 #include "shell/player/logic/KNavigator.h"
 #include "shell/player/logic/KWrapper.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
 
 using namespace kv;
@@ -20,15 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Contents(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using kvtest::FileText;
+using kvtest::WriteFile;
 
 int FileCount(const std::string& folder)
 {
@@ -85,12 +79,12 @@ TEST_F(AddressTest, WrapperMarkersAndExtraction)
     for (const Case& c : cases) {
         const std::string page = pages / ("p" + std::to_string(++n) + ".html");
         const std::string target = temp / ("t" + std::to_string(n) + ".kvx");
-        Write(page, c.page);
+        WriteFile(page, c.page);
         EXPECT_EQ(IsWrappedApplication(page), c.wrapped) << c.name;
         EXPECT_EQ(ExtractWrappedApplication(page, target, false), c.extracts) << c.name;
         EXPECT_EQ(fs::exists(target), c.extracts) << c.name;
         if (c.extracts) {
-            EXPECT_EQ(Contents(target), c.extracted) << c.name;
+            EXPECT_EQ(FileText(target), c.extracted) << c.name;
         }
         EXPECT_TRUE(fs::exists(page)) << c.name;
     }
@@ -100,13 +94,13 @@ TEST_F(AddressTest, WrapperMarkersAndExtraction)
 TEST_F(AddressTest, ExtractionNeverOverwritesAndDeletesThePageOnlyOnSuccess)
 {
     const std::string page = pages / "a.html";
-    Write(page, WrapApplication("", "APP"));
-    Write(temp / "taken.kvx", "keep");
+    WriteFile(page, WrapApplication("", "APP"));
+    WriteFile(temp / "taken.kvx", "keep");
     EXPECT_FALSE(ExtractWrappedApplication(page, temp / "taken.kvx", true));
-    EXPECT_EQ(Contents(temp / "taken.kvx"), "keep");
+    EXPECT_EQ(FileText(temp / "taken.kvx"), "keep");
     EXPECT_TRUE(fs::exists(page));
     EXPECT_TRUE(ExtractWrappedApplication(page, temp / "new.kvx", true));
-    EXPECT_EQ(Contents(temp / "new.kvx"), "APP");
+    EXPECT_EQ(FileText(temp / "new.kvx"), "APP");
     EXPECT_FALSE(fs::exists(page));
 }
 
@@ -133,8 +127,8 @@ TEST_F(AddressTest, SpecialAddressesInAnyCaseChangeNothing)
 
 TEST_F(AddressTest, LocalAddresses)
 {
-    Write(pages / "plain.html", "<html>text</html>");
-    Write(pages / "wrapped.htm", WrapApplication("<title>x</title>", "APPBYTES"));
+    WriteFile(pages / "plain.html", "<html>text</html>");
+    WriteFile(pages / "wrapped.htm", WrapApplication("<title>x</title>", "APPBYTES"));
     struct Case {
         std::string address;
         TUrlKind kind;
@@ -160,7 +154,7 @@ TEST_F(AddressTest, LocalAddresses)
         if (c.result.empty()) {
             EXPECT_EQ(result.rfind(temp.Path() + "/{", 0), 0u) << result;
             EXPECT_EQ(result.substr(result.size() - 4), ".kvx");
-            EXPECT_EQ(Contents(result), "APPBYTES");
+            EXPECT_EQ(FileText(result), "APPBYTES");
             EXPECT_TRUE(Kv().Origin.FromWeb);
             EXPECT_EQ(Kv().Origin.Origin, c.address);
             EXPECT_TRUE(fs::exists(pages / "wrapped.htm")); // the page stays
@@ -179,13 +173,13 @@ TEST_F(AddressTest, WebApplicationsAreDownloadedWithTheirParameters)
     std::string result;
     EXPECT_EQ(ClassifyUrl("www.example.org/apps/demo.kvx?n=7", result), TUrlKind::WebApplication);
     EXPECT_EQ(web.requests.back(), "www.example.org/apps/demo.kvx?n=7");
-    EXPECT_EQ(Contents(result), "KVXDATA");
+    EXPECT_EQ(FileText(result), "KVXDATA");
     EXPECT_EQ(Kv().Origin.UrlParameter, "n=7");
     EXPECT_EQ(Kv().Origin.Origin, "www.example.org/apps/demo.kvx?n=7");
     EXPECT_TRUE(Kv().Origin.FromWeb);
     // "https:" is a web address too.
     EXPECT_EQ(ClassifyUrl("https://example.org/b.kvx", result), TUrlKind::WebApplication);
-    EXPECT_EQ(Contents(result), "SECURE");
+    EXPECT_EQ(FileText(result), "SECURE");
     EXPECT_EQ(web.lastLimits.timeLimitMs, kAddressDownloadTimeMs);
     EXPECT_EQ(web.lastLimits.maxBytes, kAddressDownloadBytes);
 }
@@ -197,7 +191,7 @@ TEST_F(AddressTest, WebPagesAreDownloadedOnceWithoutTheirParameters)
     std::string result, copy;
     EXPECT_EQ(ClassifyUrl("http://example.org/wrap.html?x=1", result, &copy), TUrlKind::WrappedWebPage);
     EXPECT_EQ(web.requests.back(), "http://example.org/wrap.html");
-    EXPECT_EQ(Contents(result), "FROMPAGE");
+    EXPECT_EQ(FileText(result), "FROMPAGE");
     EXPECT_TRUE(copy.empty());
     EXPECT_EQ(Kv().Origin.UrlParameter, "x=1");
     EXPECT_EQ(FileCount(temp.Path()), 1); // the downloaded page is gone
@@ -207,7 +201,7 @@ TEST_F(AddressTest, WebPagesAreDownloadedOnceWithoutTheirParameters)
     EXPECT_EQ(result, "http://example.org/plain.htm");
     EXPECT_FALSE(Kv().Origin.FromWeb);
     // The copy is kept for the browser, which need not download it again.
-    EXPECT_EQ(Contents(copy), "<html>plain</html>");
+    EXPECT_EQ(FileText(copy), "<html>plain</html>");
     fs::remove(copy);
     EXPECT_EQ(ClassifyUrl("http://example.org/plain.htm", result), TUrlKind::WebPage);
     EXPECT_EQ(FileCount(temp.Path()), 0);
@@ -237,7 +231,7 @@ TEST_F(AddressTest, FailedDownloadsAndExtractions)
     web.pages["http://example.org/bad.html"] = WrapperClosingEnglish() +
                                                kWrapperOpening;
     EXPECT_THROW(ClassifyUrl("http://example.org/bad.html", result), EURLTypeAnalyzeException);
-    Write(pages / "bad.html", WrapperClosingEnglish() + kWrapperOpening);
+    WriteFile(pages / "bad.html", WrapperClosingEnglish() + kWrapperOpening);
     try {
         ClassifyUrl(pages / "bad.html", result);
         FAIL() << "no exception";
@@ -268,7 +262,7 @@ struct FakeNavigationHost : TNavigatorHost {
     void ShowDocument(const std::string& address, const std::string& copy) override
     {
         log.push_back("show " + address + (copy.empty() ? "" : " from copy"));
-        if (!copy.empty()) shownCopy = Contents(copy);
+        if (!copy.empty()) shownCopy = FileText(copy);
     }
     void AddressBarAdd(const std::string& text) override
     {
@@ -294,7 +288,7 @@ TEST_F(NavigationTest, AWebApplicationRunsOnlyAfterTheUserAgreed)
 {
     web.pages["http://example.org/app.kvx?p=1"] = "APP";
     std::string seen;
-    host.onRun = [&](const std::string& path) { seen = Contents(path); };
+    host.onRun = [&](const std::string& path) { seen = FileText(path); };
     nav.NavigateUrl("http://example.org/app.kvx?p=1");
     EXPECT_EQ(host.log, (std::vector<std::string>{"ask http://example.org/app.kvx?p=1"}));
     EXPECT_EQ(FileCount(temp.Path()), 0); // the declined copy is deleted
@@ -317,7 +311,7 @@ TEST_F(NavigationTest, AWebApplicationRunsOnlyAfterTheUserAgreed)
 
 TEST_F(NavigationTest, AWrappedLocalPageRunsInTheFolderOfThePage)
 {
-    Write(pages / "w.html", WrapApplication("", "LOCALAPP"));
+    WriteFile(pages / "w.html", WrapApplication("", "LOCALAPP"));
     host.confirm = true;
     std::string dir;
     host.onRun = [&](const std::string&) { dir = Kv().ApplicationDir; };
@@ -372,7 +366,7 @@ TEST_F(NavigationTest, LinksThatTheBrowserFollows)
     std::string copy;
     // A page: the browser goes on with the downloaded copy, and records it.
     EXPECT_FALSE(nav.BeforeNavigate("http://example.org/next.html", true, copy));
-    EXPECT_EQ(Contents(copy), "<html>next</html>");
+    EXPECT_EQ(FileText(copy), "<html>next</html>");
     fs::remove(copy);
     EXPECT_TRUE(host.recording);
     EXPECT_EQ(host.log.back(), "history http://example.org/next.html");

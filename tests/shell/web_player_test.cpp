@@ -12,19 +12,14 @@
 #include "shell/player/logic/KWrapper.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Contents(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using kvtest::FileText;
 
 // The application tries to write outside the temporary folder, then tells
 // what it saw in an error message.
@@ -53,7 +48,7 @@ protected:
         const kvtest::RunResult r =
             kvtest::RunProgram(bin + "/kvrun", {"--pack", dir / "app.kvx", src / "main.kv"});
         ASSERT_EQ(r.status, 0) << r.err;
-        app = Contents(dir / "app.kvx");
+        app = FileText(dir / "app.kvx");
         server.Serve("/apps/app.kvx", app);
         server.Serve("/pages/wrapped.html", kv::WrapApplication("<TITLE>An application</TITLE>", app));
     }

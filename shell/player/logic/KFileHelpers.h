@@ -54,6 +54,9 @@ inline constexpr int kShellOpened = 42; // any result above 32 is a success
 // opener. Programs start with an argument vector, never through a shell;
 // folder is the working folder (the player's own when empty).
 int ShellOpenFile(const std::string& file, const std::string& parameters, const std::string& folder);
+// A diagnostic hook for the progress texts of the browser; it does nothing.
+inline void TraceMessage(const std::string& /*text*/) {}
+
 // The parameters of a command line as arguments: blanks separate them, a
 // part in double quotes is kept together (the quotes are dropped).
 std::vector<std::string> SplitParameters(const std::string& parameters);

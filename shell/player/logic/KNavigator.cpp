@@ -46,21 +46,27 @@ void TNavigator::RunFromWeb(const std::string& file, const std::string& address,
     host_.RunApplication(file);
 }
 
+TUrlKind TNavigator::Classify(const std::string& address, std::string& result, std::string& copy, bool& failed)
+{
+    failed = false;
+    try {
+        return ClassifyUrl(address, result, &copy);
+    } catch (const EURLTypeAnalyzeException& e) {
+        failed = true;
+        host_.NavigationFailed(address, e.Reason);
+        result.clear();
+        // A failed classification still tells what the address was: an
+        // application from the web or a page on this computer.
+        return IsWebUrl(address) ? TUrlKind::WebApplication : TUrlKind::WrappedLocalPage;
+    }
+}
+
 void TNavigator::NavigateUrl(const std::string& address)
 {
     NavigationExpected = false;
     std::string result, copy;
     bool failed = false;
-    TUrlKind kind = TUrlKind::WebAddress;
-    try {
-        kind = ClassifyUrl(address, result, &copy);
-    } catch (const EURLTypeAnalyzeException& e) {
-        failed = true;
-        host_.NavigationFailed(address, e.Reason);
-        // A failed classification still tells what the address is.
-        kind = IsWebUrl(address) ? TUrlKind::WebApplication : TUrlKind::WrappedLocalPage;
-        result.clear();
-    }
+    const TUrlKind kind = Classify(address, result, copy, failed);
     switch (kind) {
     case TUrlKind::WrappedLocalPage:
         if (!result.empty()) RunFromWeb(result, address, PageFolder(address), failed);
@@ -127,15 +133,7 @@ bool TNavigator::BeforeNavigate(const std::string& address, bool topLevelFrame, 
 
     std::string result;
     bool failed = false;
-    TUrlKind kind = TUrlKind::WebAddress;
-    try {
-        kind = ClassifyUrl(address, result, &localCopy);
-    } catch (const EURLTypeAnalyzeException& e) {
-        failed = true;
-        host_.NavigationFailed(address, e.Reason);
-        kind = IsWebUrl(address) ? TUrlKind::WebApplication : TUrlKind::WrappedLocalPage;
-        result.clear();
-    }
+    const TUrlKind kind = Classify(address, result, localCopy, failed);
     bool cancel = false;
     TRunOrigin& origin = Kv().Origin;
     switch (kind) {

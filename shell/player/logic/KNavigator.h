@@ -54,6 +54,9 @@ public:
     bool CancelNextNavigation = false;
 
 private:
+    // ClassifyUrl; a failed download or extraction is told to the host and
+    // sets failed.
+    TUrlKind Classify(const std::string& address, std::string& result, std::string& copy, bool& failed);
     // Runs a temporary application file from the web after the user's
     // agreement and deletes it afterwards (unless keepFile).
     void RunFromWeb(const std::string& file, const std::string& address, const std::string& ownFolder,
