@@ -10,7 +10,9 @@
 
 #include "core/KContext.h"
 #include "shell/player/logic/KFileHelpers.h"
+#include "shell/player/logic/KPlayerServices.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
 
 using namespace kv;
@@ -151,6 +153,24 @@ TEST(ShellOpen, SplitParameters)
     EXPECT_EQ(SplitParameters("  a  b "), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(SplitParameters("\"a b\" c\"d e\""), (std::vector<std::string>{"a b", "cd e"}));
     EXPECT_EQ(SplitParameters("\"\""), (std::vector<std::string>{""}));
+}
+
+TEST(PlayerServices, DownloadIntoAFileReplacesItOnlyWhenItSucceeds)
+{
+    kvtest::TempDir dir;
+    kvtest::FakeDownloader web;
+    Kv().Reset();
+    web.pages["http://example.org/data.txt"] = "new";
+    Write(dir / "data.txt", "old");
+    EXPECT_FALSE(DownloadUrlToFile("http://example.org/missing.txt", dir / "data.txt"));
+    EXPECT_EQ(kvtest::FileText(dir / "data.txt"), "old");
+    EXPECT_TRUE(DownloadUrlToFile("http://example.org/data.txt", dir / "data.txt"));
+    EXPECT_EQ(kvtest::FileText(dir / "data.txt"), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+    EXPECT_FALSE(DownloadUrlToFile("http://example.org/data.txt", dir / "no/such/folder.txt"));
+    Kv().Origin.UrlParameter = "a=1";
+    EXPECT_EQ(GetUrlParameter(), "a=1");
+    Kv().Reset();
 }
 
 } // namespace

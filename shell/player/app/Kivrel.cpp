@@ -37,16 +37,31 @@ using namespace kv;
 int main(int argc, char** argv)
 {
     TKivrelApplication app(argc, argv);
-    TQtPlatform platform;
-    SetPlatform(&platform);
-    TQtSettings settings;
-    SetSettings(&settings);
-    TQtDialogs dialogs;
-    SetDialogs(&dialogs);
-    TQtDownloader downloader;
-    SetDownloader(&downloader);
-    TQtDesktop desktop;
-    SetDesktop(&desktop);
+    // The Qt services of the platform layer, installed for the whole run.
+    struct TServices {
+        TQtPlatform platform;
+        TQtSettings settings;
+        TQtDialogs dialogs;
+        TQtDownloader downloader;
+        TQtDesktop desktop;
+        TServices()
+        {
+            SetPlatform(&platform);
+            SetSettings(&settings);
+            SetDialogs(&dialogs);
+            SetDownloader(&downloader);
+            SetDesktop(&desktop);
+        }
+        ~TServices()
+        {
+            SetErrorDisplayHandler({});
+            SetDesktop(nullptr);
+            SetDownloader(nullptr);
+            SetDialogs(nullptr);
+            SetSettings(nullptr);
+            SetPlatform(nullptr);
+        }
+    } services;
 
     std::vector<std::string> args;
     const QStringList qargs = QCoreApplication::arguments();
@@ -59,7 +74,7 @@ int main(int argc, char** argv)
     SetApplicationDir(args);
     const std::string failure = StartLanguage(exe);
     if (!failure.empty()) {
-        platform.ShowMessage(failure, "");
+        services.platform.ShowMessage(failure, "");
         return 1;
     }
     InstallErrorWindows();
@@ -90,11 +105,5 @@ int main(int argc, char** argv)
         }
         rc = app.exec();
     }
-    SetErrorDisplayHandler({});
-    SetDesktop(nullptr);
-    SetDownloader(nullptr);
-    SetDialogs(nullptr);
-    SetSettings(nullptr);
-    SetPlatform(nullptr);
     return rc;
 }
