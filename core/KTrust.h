@@ -11,10 +11,9 @@
 // everything else stays allowed.
 #include <string>
 
-namespace kv {
+#include "core/errors/KErrorCodes.h"
 
-// The error of an operation refused to an untrusted run.
-inline constexpr int kErrNotAllowedFromWeb = 191;
+namespace kv {
 
 struct TRunOrigin {
     // The application last classified is a temporary copy made from a web
@@ -45,7 +44,7 @@ enum class TOutsideAccess {
 };
 
 // The one check: in a trusted run it does nothing; in an untrusted one it
-// refuses (error 191 at source and pos, then EKivrelError) everything but a
+// refuses (kErrNotAllowedFromWeb at source and pos, then EKivrelError) everything but a
 // download, a write or a delete whose path lies inside the temporary folder
 // or the run's own folder. path is a program string made absolute by the
 // caller (AbsolutePath); links and ".." are resolved before the comparison.

@@ -6,7 +6,7 @@ namespace kv {
 
 const TSubsystem& SystemSubsystem()
 {
-    static const TSubsystem system{"system", &SystemActions, nullptr, nullptr};
+    static const TSubsystem system{"system", &SystemActions, nullptr};
     return system;
 }
 

@@ -1,5 +1,7 @@
 #include "system/KTimeOut.h"
 
+#include "core/KContext.h"
+
 namespace kv {
 
 void TTimeOut::SetArmed(bool on)
@@ -28,10 +30,17 @@ bool TTimeOut::Tick(long double now)
     return true;
 }
 
-TTimeOut& ProgramTimeOut()
-{
-    static TTimeOut t;
-    return t;
-}
+namespace {
+
+// The time-out as state of the running program: an application starts
+// without one.
+struct TTimeOutState : TStatePart {
+    TTimeOut timeOut;
+    void Reset() override { timeOut.Disarm(); }
+};
+
+} // namespace
+
+TTimeOut& ProgramTimeOut() { return Kv().State<TTimeOutState>().timeOut; }
 
 } // namespace kv

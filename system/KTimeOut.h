@@ -29,7 +29,8 @@ private:
     long double seconds_ = 0.0L, start_ = 0.0L;
 };
 
-// The time-out of the running program.
+// The time-out of the running program (disarmed with the context's reset
+// and before each application).
 TTimeOut& ProgramTimeOut();
 
 } // namespace kv

@@ -28,7 +28,6 @@
 #include "core/parse/KNewSynt.h"
 #include "core/files/Utils_file.h"
 #include "core/texts/Utils_str.h"
-#include "library/KNodes_Complex.h"
 #include "platform/KFileSystem.h"
 #include "shell/start/KStartup.h"
 #include "system/KNodes_system.h"
@@ -88,38 +87,10 @@ int ReportError()
 
 bool Evaluate(const std::string& text)
 {
-    TErrorState& e = Kv().Err;
-    long double v = EvaluateText(text);
-    if (e.ErrorPos <= 0) {
-        std::cout << ToOutside(NumberToText(v)) << "\n";
-        return true;
-    }
-    if (e.ErrorCode == kErrSyntax || e.ErrorCode == kErrLeftOver) {
-        const int numericPos = e.ErrorPos;
-        // Not a number: perhaps a string expression.
-        std::unique_ptr<TNode> s = ParseStringExpression(text);
-        if (s && e.ErrorPos <= 0) {
-            try {
-                std::string out;
-                s->GetString(out);
-                std::cout << ToOutside(out) << "\n";
-                return true;
-            } catch (const EKivrelError&) {
-                return false;
-            }
-        }
-        // Perhaps a complex value, shown as "<re,im>". A failed parse is
-        // reported when the complex reading got further than the numeric one.
-        std::string z;
-        const int c = EvaluateComplexText(text, z);
-        if (c > 0) {
-            std::cout << ToOutside(z) << "\n";
-            return true;
-        }
-        if (c == -2 || (c == -1 && e.ErrorPos > numericPos)) return false;
-        EvaluateText(text); // report the numeric reading's error
-    }
-    return false;
+    std::string shown;
+    if (!EvaluateValue(text, shown)) return false;
+    std::cout << ToOutside(shown) << "\n";
+    return true;
 }
 
 bool ReadTextFile(const std::string& path, std::string& text)
@@ -145,8 +116,9 @@ int OpenApplicationFile(const std::string& path)
         SetApplicationLoadError(FromOutside(path));
         TErrorState& e = Kv().Err;
         e.ErrorPos = 1;
-        if (e.ErrorCode == 73) {
-            std::cerr << "error 73 at 1: " << ToOutside(ErrorMessage(73)) << ": " << path << "\n";
+        if (e.ErrorCode == kErrInput) {
+            std::cerr << "error " << kErrInput << " at 1: " << ToOutside(ErrorMessage(kErrInput)) << ": " << path
+                      << "\n";
             return 1;
         }
         return ReportError();
@@ -221,7 +193,7 @@ int PackApplication(const std::string& out, const std::vector<std::string>& file
     try {
         SaveApplicationFile(FromOutside(out), selection);
     } catch (const EInOutError&) {
-        SetError(std::string(), 1, 157);
+        SetError(std::string(), 1, kErrWriteFile);
         Kv().Err.ErrorName = FromOutside(out);
         return ReportError();
     }

@@ -46,8 +46,6 @@ namespace kv {
 namespace {
 TK_player* gMainPlayer = nullptr;
 
-// The longest result that the result field shows.
-constexpr size_t kResultLength = 30;
 } // namespace
 
 TK_player* MainPlayer() { return gMainPlayer; }
@@ -376,12 +374,12 @@ void TK_player::Calculate()
 {
     const std::string text = FromQt(comboBox2_->currentText());
     if (text.empty()) return;
-    const long double v = EvaluateText(text);
-    if (Kv().Err.ErrorPos > 0) {
+    std::string shown;
+    if (!EvaluateValue(text, shown)) {
         ShowError(Kv().Err.ErrorCode);
         return;
     }
-    edit1_->setText(ToQt(NumberToText(v).substr(0, kResultLength)));
+    edit1_->setText(ToQt(shown));
 }
 
 void TK_player::Calculator(bool enter)
