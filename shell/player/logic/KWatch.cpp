@@ -151,18 +151,12 @@ std::string WatchCalculate(const std::string& text)
         ~TBusy() { BackSetBusy(false); }
     } busy;
     try {
-        TSource src = MakeSource(text);
-        int pos = 1;
-        std::unique_ptr<TNode> node(ParseSource(src, pos, k.StartNode("Calculate")));
-        if (node && k.Err.ErrorPos <= 0) {
-            if (dynamic_cast<TStringNode*>(node.get())) node->GetString(out);
-            else if (dynamic_cast<TNumericNode*>(node.get())) out = NumberToText(node->GetNumber());
-        }
-    } catch (const EKivrelError&) {
-        // the error state says what happened
+        if (!EvaluateValue(text, out)) out.clear();
     } catch (const std::exception& e) {
+        // Not a language error: a fault, reported as one.
         SetError(text, 1, kErrFault);
         k.Err.ErrorName = e.what();
+        out.clear();
     }
     return out;
 }

@@ -62,11 +62,11 @@ struct TWindowRect {
 TWindowRect PlaceWatchWindow(const TWindowRect* previous, const TWindowRect& back, int backClientWidth,
                              int backClientHeight, int height, int screenWidth, int screenHeight);
 
-// The calculator line of a watch window: evaluates text from the grammar's
-// start symbol "Calculate" in the current module (the busy state held
-// meanwhile and released on every path): a string value as it is, a number
-// in the number format, any other value as an empty text. A language error
-// stays pending in the error state; any other failure becomes error 154.
+// The calculator line of a watch window: evaluates a value in the current
+// module (EvaluateValue: a number in the number format, a string as it is,
+// other values by their kind), with the busy state held meanwhile and
+// released on every path. A language error stays pending in the error
+// state (the result is then empty); any other failure becomes error 154.
 std::string WatchCalculate(const std::string& text);
 
 } // namespace kv
