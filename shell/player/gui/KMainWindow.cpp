@@ -187,8 +187,11 @@ void TK_player::BuildPanels()
     g->addWidget(label3_, 1, 0);
     g->addWidget(edit1_, 1, 1);
     g->setColumnStretch(1, 1);
-    // Enter, Esc and a double click are the calculator's own.
+    // Enter, Esc and a double click are the calculator's own: the filter
+    // takes the keys, so that the line's own Enter signal only comes from
+    // elsewhere (an input method).
     comboBox2_->lineEdit()->installEventFilter(this);
+    connect(comboBox2_->lineEdit(), &QLineEdit::returnPressed, this, [this] { Guarded([this] { Calculator(true); }); });
     v->addWidget(panel1);
 
     InstallEditMenu(comboBox3_->lineEdit(), TEditMenuKind::Line);
