@@ -1,9 +1,12 @@
 #include "library/KLibrary.h"
 
+#include "library/KNodes_ArrShape.h"
+#include "library/KNodes_Bits.h"
 #include "library/KNodes_Complex.h"
 #include "library/KNodes_ComplexSpecial.h"
 #include "library/KNodes_Integral.h"
 #include "library/KNodes_StFnc.h"
+#include "library/KNodes_StStr.h"
 
 namespace kv {
 
@@ -12,7 +15,8 @@ namespace {
 TActionTable LibraryActions()
 {
     TActionTable t;
-    for (const TActionTable& part : {NumericActions(), IntegralActions(), ComplexActions(), ComplexSpecialActions()})
+    for (const TActionTable& part : {NumericActions(), IntegralActions(), ComplexActions(), ComplexSpecialActions(),
+                                     StringActions(), BitsActions(), ArrayShapeActions()})
         AppendActions(t, part);
     return t;
 }
