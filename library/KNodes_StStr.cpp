@@ -8,6 +8,7 @@
 #include "core/KContext.h"
 #include "core/files/Utils_file.h"
 #include "core/errors/KErrors.h"
+#include "core/errors/KStackGuard.h"
 #include "core/nodes/KNodeFactory.h"
 #include "core/parse/KExec.h"
 #include "core/texts/Utils_str.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr int kErrStringLength = 23;
 constexpr int kErrInvalidOperation = 88;
 constexpr int kErrOverflow = 89;
+constexpr int kErrRecursion = 102;
 
 constexpr long double kLanguageVersion = 11.23L;
 
@@ -237,8 +239,26 @@ long double TValNode::GetNumber()
 {
     const int v = param_.value;
     if (v == 1) {
-        const long double r = EvaluateText(Child(0)->StringValue());
-        if (Kv().Err.ErrorPos > 0) throw EKivrelError();
+        // Texts that evaluate texts nest no deeper than calls may (error
+        // 102), so a text that evaluates itself ends before the stack does.
+        static int depth = 0;
+        TInterpreter& kv = Kv();
+        if (depth >= kv.MaxRecursionDepth) {
+            kv.Err.RangeLow = kv.MaxRecursionDepth;
+            RaiseError(Text(), position_, kErrRecursion);
+        }
+        CheckNativeStack(Text(), position_);
+        const std::string text = Child(0)->StringValue();
+        ++depth;
+        long double r = 0.0L;
+        try {
+            r = EvaluateText(text);
+        } catch (...) {
+            --depth;
+            throw;
+        }
+        --depth;
+        if (kv.Err.ErrorPos > 0) throw EKivrelError();
         return r;
     }
     if (v == 5) return kLanguageVersion;
