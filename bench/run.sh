@@ -6,17 +6,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kvrun=${KVRUN:-$here/../build/bin/kvrun}
 
-median() {
-  local times=()
-  for _ in 1 2 3 4 5; do
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    times+=("$(echo "$end - $start" | bc)")
-  done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n 3p
-}
+. "$here/median.sh"
 
 printf 'kivrel  %s s\n' "$(median "$kvrun" -d "$here/loop.kv" -e loop)"
 printf 'kivrel fib(25)  %s s\n' "$(median "$kvrun" -d "$here/fib.kv" -x 'fib(25)')"

@@ -7,6 +7,8 @@
 #include "library/KNodes_Integral.h"
 #include "library/KNodes_StFnc.h"
 #include "library/KNodes_StStr.h"
+#include "library/KNodes_TableMath.h"
+#include "library/KNodes_Tables.h"
 
 namespace kv {
 
@@ -16,7 +18,8 @@ TActionTable LibraryActions()
 {
     TActionTable t;
     for (const TActionTable& part : {NumericActions(), IntegralActions(), ComplexActions(), ComplexSpecialActions(),
-                                     StringActions(), BitsActions(), ArrayShapeActions()})
+                                     TableFunctionActions(), TableMathActions(), StringActions(), BitsActions(),
+                                     ArrayShapeActions()})
         AppendActions(t, part);
     return t;
 }

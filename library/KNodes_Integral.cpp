@@ -15,18 +15,6 @@ constexpr int kErrNoBranch = 14;
 constexpr int kErrSameSign = 43;
 constexpr int kErrOverflow = 89;
 
-// Puts the variable's 80-bit value back when the node is left, in every case.
-class TKeepValue {
-public:
-    explicit TKeepValue(long double* v) : var_(v), saved_(*v) {}
-    ~TKeepValue() { *var_ = saved_; }
-    TKeepValue(const TKeepValue&) = delete;
-    TKeepValue& operator=(const TKeepValue&) = delete;
-private:
-    long double* var_;
-    long double saved_;
-};
-
 long double RoundedInRange(TNode* node, long double low, long double high)
 {
     return std::nearbyint(GetNumberInRange(node, low, high));

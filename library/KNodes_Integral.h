@@ -8,6 +8,19 @@
 
 namespace kv {
 
+// Puts a driven variable's 80-bit value back when the node is left, in every
+// case.
+class TKeepValue {
+public:
+    explicit TKeepValue(long double* v) : var_(v), saved_(*v) {}
+    ~TKeepValue() { *var_ = saved_; }
+    TKeepValue(const TKeepValue&) = delete;
+    TKeepValue& operator=(const TKeepValue&) = delete;
+private:
+    long double* var_;
+    long double saved_;
+};
+
 // integrand, variable (GetRef gives its value), a, b, number of steps.
 // Parameter 1: the integral by Simpson's rule; other: a root by bisection.
 class TIntNode : public TNumericNode {

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "tests/support/RunProgram.h"
 
 namespace {
@@ -84,6 +86,8 @@ TEST(LanguageDocument, EveryExampleRunsAsShown)
 {
     std::vector<Example> examples = ReadExamples(std::string(KV_SOURCE_DIR) + "/docs/language.md");
     ASSERT_GT(examples.size(), 10u);
+    // Files that examples read (data/...) lie beside the document.
+    ASSERT_EQ(chdir(KV_SOURCE_DIR "/docs"), 0);
     for (const auto& ex : examples) {
         auto r = kvtest::RunProgram(KV_KVRUN, ex.args);
         EXPECT_EQ(r.out, ex.out) << "example at docs/language.md:" << ex.line;

@@ -14,10 +14,10 @@ const std::string kData = KV_TEST_DATA "/strings_arrays.kv";
 TEST(KvrunStrings, SearchesLengthsAndCodes)
 {
     Check({
-        {{"-x", "occurrences('aaaa', 'aa')", "-x", "occurrenceIndex('aaaa', 'aa', 2)", "-x", "index('aaaa', 'aa')",
-          "-x", "lastIndex('aaaa', 'aa')", "-x", "index('aaaa', 'aa', 2)", "-x", "lastIndex('aaaa', 'aa', 2)"},
+        {{"-x", "occurrences('aaaa', 'aa')", "-x", "occurrenceIndex('aaaa', 'aa', 2)", "-x", "find('aaaa', 'aa')",
+          "-x", "findLast('aaaa', 'aa')", "-x", "find('aaaa', 'aa', 2)", "-x", "findLast('aaaa', 'aa', 2)"},
          " 2\n 3\n 1\n 3\n 2\n 1\n", "", 0},
-        {{"-x", "index('abc', '')", "-x", "length('')", "-x", "ord(chr(200))", "-x", "index('a' + 'bc', 'c')"},
+        {{"-x", "find('abc', '')", "-x", "length('')", "-x", "ord(chr(200))", "-x", "find('a' + 'bc', 'c')"},
          " 0\n 0\n 200\n 3\n", "", 0},
         {{"-x", "occurrenceIndex('aaaa', 'aa', 0)"}, "",
          "error 18 at 32: Parameter must be in [ 1 .. 2.147483647E+9 ], but is equal to 0\n", 1},

@@ -61,6 +61,17 @@ protected:
         return n;
     }
 
+    // A node built to be the child of another one (which will own it).
+    TNode* BuildChild(const std::string& action, std::vector<TNode*> ch, int param = 0)
+    {
+        TNode* n = Build(action, std::move(ch), param);
+        if (n && !owned_.empty() && owned_.back().get() == n) {
+            (void)owned_.back().release();
+            owned_.pop_back();
+        }
+        return n;
+    }
+
     TNode* Num(long double v, int pos = 3) { return new TNmbNode(source_, pos, v); }
     TNode* Str(std::string s, int pos = 3) { return new TStrNode(source_, pos, std::move(s)); }
     TNode* Ref(TModlObj& obj, int pos = 3) { return new TObjectRefNode(source_, pos, &obj); }

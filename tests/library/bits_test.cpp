@@ -11,8 +11,8 @@ using kvtest::NodeFixture;
 
 class Bits : public NodeFixture {
 protected:
-    TNode* W(long double v) { return Build("BitsSimpl", {Num(v)}); }
-    TNode* Op(const char* action, int param, TNode* a, TNode* b) { return Build(action, {a, b}, param); }
+    TNode* W(long double v) { return BuildChild("BitsSimpl", {Num(v)}); }
+    TNode* Op(const char* action, int param, TNode* a, TNode* b) { return BuildChild(action, {a, b}, param); }
     long double Calc(TNode* bits, long double n = 32) { return Build("BitsCalc", {bits, Num(n)})->GetNumber(); }
 };
 
@@ -34,9 +34,9 @@ TEST_F(Bits, OperationsWrapModulo32Bits)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Calc(Op(c.action, c.param, W(c.a), W(c.b))), c.want) << c.action << " " << c.param;
-    EXPECT_EQ(Calc(Build("BitsNot", {W(0)})), 4294967295.0L);
-    EXPECT_EQ(Calc(Build("BitsNot", {W(0)}), 8), 255.0L);
-    EXPECT_EQ(Calc(Build("BitsNot", {W(0)}), 1), 1.0L);
+    EXPECT_EQ(Calc(BuildChild("BitsNot", {W(0)})), 4294967295.0L);
+    EXPECT_EQ(Calc(BuildChild("BitsNot", {W(0)}), 8), 255.0L);
+    EXPECT_EQ(Calc(BuildChild("BitsNot", {W(0)}), 1), 1.0L);
     EXPECT_EQ(Calc(W(0xABCD), 7.6L), 0xCDL); // the width is rounded
 }
 
@@ -99,7 +99,7 @@ TEST_F(Bits, ActionsCheckTheirChildrenAndWidthFilter)
     EXPECT_EQ(TryBuild("BitsAnd", {Num(1), W(2)}, 1), nullptr);
     EXPECT_EQ(TryBuild("BitsCalc", {Num(1), Num(8)}), nullptr);
     // a bit node has no number of its own
-    EXPECT_THROW(W(1)->GetNumber(), EAbstractError);
+    EXPECT_THROW(Build("BitsSimpl", {Num(1)})->GetNumber(), EAbstractError);
 }
 
 } // namespace
