@@ -5,6 +5,8 @@
 #include "library/KNodes_Complex.h"
 #include "library/KNodes_ComplexSpecial.h"
 #include "library/KNodes_Integral.h"
+#include "library/KNodes_Matrix.h"
+#include "library/KNodes_SpecFunc.h"
 #include "library/KNodes_StFnc.h"
 #include "library/KNodes_StStr.h"
 #include "library/KNodes_TableMath.h"
@@ -18,8 +20,8 @@ TActionTable LibraryActions()
 {
     TActionTable t;
     for (const TActionTable& part : {NumericActions(), IntegralActions(), ComplexActions(), ComplexSpecialActions(),
-                                     TableFunctionActions(), TableMathActions(), StringActions(), BitsActions(),
-                                     ArrayShapeActions()})
+                                     TableFunctionActions(), TableMathActions(), MatrixActions(), SpecialFunctionActions(),
+                                     StringActions(), BitsActions(), ArrayShapeActions()})
         AppendActions(t, part);
     return t;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The standard library as a subsystem: the numeric built-ins, integrals,
 // sums and case expressions, complex numbers and the complex special
-// functions, tables and the table processing built-ins, the string
-// built-ins, bit words and array shapes.
+// functions, tables and the table processing built-ins, matrices and the
+// real special functions, the string built-ins, bit words and array shapes.
 #include "core/KSubsystem.h"
 
 namespace kv {

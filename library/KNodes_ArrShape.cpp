@@ -8,6 +8,7 @@
 #include "core/errors/KErrors.h"
 #include "core/nodes/KNodeFactory.h"
 #include "core/objects/KMdObjs.h"
+#include "numerics/Bmp.h"
 
 namespace kv {
 
@@ -201,33 +202,17 @@ void TSplitNode::Execute()
 
 // ---- smoothing
 
-void SmoothBlock(std::vector<long double>& data, int64_t& n1, int64_t& n2, int64_t w1, int64_t w2)
-{
-    const int64_t m1 = n1 - w1 + 1, m2 = n2 - w2 + 1;
-    const long double count = static_cast<long double>(w1 * w2);
-    std::vector<long double> out(static_cast<size_t>(m1 * m2));
-    for (int64_t j = 0; j < m2; ++j)
-        for (int64_t i = 0; i < m1; ++i) {
-            long double sum = 0.0L;
-            for (int64_t u = 0; u < w1; ++u)
-                for (int64_t v = 0; v < w2; ++v) sum += data[static_cast<size_t>((i + u) + n1 * (j + v))];
-            out[static_cast<size_t>(i + m1 * j)] = std::nearbyint(sum / count);
-        }
-    data = std::move(out);
-    n1 = m1;
-    n2 = m2;
-}
-
 void TSmoothArrayCmd::Execute()
 {
     Arrr& a = ArrayOf(Child(0));
     if (a.DimCount() != 2) RaiseError(Text(), Child(0)->Position(), kErrExpected2D);
     if (a.Kind() != kArrNumber) RaiseError(Text(), Child(0)->Position(), kErrArrayType);
-    int64_t n1 = a.Extent(1), n2 = a.Extent(2);
-    const auto w1 = static_cast<int64_t>(std::nearbyint(GetNumberInRange(Child(1), 1.0L, static_cast<long double>(n1))));
-    const auto w2 = static_cast<int64_t>(std::nearbyint(GetNumberInRange(Child(2), 1.0L, static_cast<long double>(n2))));
+    // The extents of an array are 32-bit (its bounds are).
+    auto n1 = static_cast<int32_t>(a.Extent(1)), n2 = static_cast<int32_t>(a.Extent(2));
+    const auto w1 = static_cast<int32_t>(std::nearbyint(GetNumberInRange(Child(1), 1.0L, n1)));
+    const auto w2 = static_cast<int32_t>(std::nearbyint(GetNumberInRange(Child(2), 1.0L, n2)));
     std::vector<long double> data = std::move(a.Numbers());
-    SmoothBlock(data, n1, n2, w1, w2);
+    SmoothArray(w2, w1, data, n1, n2);
     const int32_t low1 = a.Low(1), low2 = a.Low(2);
     a.SetShape(kArrNumber, {low1, low2}, {static_cast<int32_t>(low1 + n1 - 1), static_cast<int32_t>(low2 + n2 - 1)});
     a.Numbers() = std::move(data);

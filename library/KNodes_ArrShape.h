@@ -65,11 +65,6 @@ public:
 // separator is always there, so an empty text gives one empty piece.
 std::vector<std::string> SplitText(const std::string& text, const std::vector<std::string>& separators);
 
-// Block of n1 x n2 values (first index fastest) replaced by the rounded
-// means (ties to even) over every w1 x w2 window, summed along the first
-// index outside and the second inside; 1 <= w1 <= n1 and 1 <= w2 <= n2.
-void SmoothBlock(std::vector<long double>& data, int64_t& n1, int64_t& n2, int64_t w1, int64_t w2);
-
 // The grammar actions of this unit.
 TActionTable ArrayShapeActions();
 
