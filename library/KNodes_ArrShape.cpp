@@ -8,6 +8,7 @@
 #include "core/errors/KErrors.h"
 #include "core/nodes/KNodeFactory.h"
 #include "core/objects/KMdObjs.h"
+#include "library/KNodes_Tables.h"
 #include "numerics/Bmp.h"
 
 namespace kv {
@@ -20,17 +21,10 @@ constexpr int kErrExpected1D = 96;
 constexpr int kErrExpected2D = 108;
 constexpr int kErrExtentBelowOne = 149;
 
-// The array that node n denotes (error 67 when it denotes something else).
-Arrr& ArrayOf(TNode* n)
-{
-    auto* a = dynamic_cast<Arrr*>(static_cast<TModlObj*>(n->GetRef()));
-    if (!a) RaiseError(n->Text(), n->Position(), kErrArrayType);
-    return *a;
-}
-
+// The string array that node n denotes (error 67 for another one).
 Arrr& StringArrayOf(TNode* n)
 {
-    Arrr& a = ArrayOf(n);
+    Arrr& a = ArrayOfNode(n);
     if (a.Kind() != kArrString) RaiseError(n->Text(), n->Position(), kErrArrayType);
     return a;
 }
@@ -94,7 +88,7 @@ void Reshape(Arrr& a, int32_t d, const std::vector<int32_t>& low, const std::vec
 
 Arrr& TArrIndFnc::Select(bool reading, int32_t& d, int& q)
 {
-    Arrr& a = ArrayOf(Child(0));
+    Arrr& a = ArrayOfNode(Child(0));
     if (param_.value <= 10) {
         q = param_.value;
         d = static_cast<int32_t>(std::nearbyint(GetNumberInRange(Child(1), 1.0L, a.DimCount())));
@@ -152,7 +146,7 @@ void TArrIndFnc::SetValue(long double v)
     Reshape(a, d, low, high);
 }
 
-long double TArrDimensionFnc::GetNumber() { return ArrayOf(Child(0)).DimCount(); }
+long double TArrDimensionFnc::GetNumber() { return ArrayOfNode(Child(0)).DimCount(); }
 
 // ---- splitting
 
@@ -204,7 +198,7 @@ void TSplitNode::Execute()
 
 void TSmoothArrayCmd::Execute()
 {
-    Arrr& a = ArrayOf(Child(0));
+    Arrr& a = ArrayOfNode(Child(0));
     if (a.DimCount() != 2) RaiseError(Text(), Child(0)->Position(), kErrExpected2D);
     if (a.Kind() != kArrNumber) RaiseError(Text(), Child(0)->Position(), kErrArrayType);
     // The extents of an array are 32-bit (its bounds are).
