@@ -11,6 +11,7 @@
 #include "library/KNodes_StStr.h"
 #include "library/KNodes_TableMath.h"
 #include "library/KNodes_Tables.h"
+#include "library/KSymbolic.h"
 
 namespace kv {
 
@@ -21,7 +22,7 @@ TActionTable LibraryActions()
     TActionTable t;
     for (const TActionTable& part : {NumericActions(), IntegralActions(), ComplexActions(), ComplexSpecialActions(),
                                      TableFunctionActions(), TableMathActions(), MatrixActions(), SpecialFunctionActions(),
-                                     StringActions(), BitsActions(), ArrayShapeActions()})
+                                     StringActions(), BitsActions(), ArrayShapeActions(), SymbolicActions()})
         AppendActions(t, part);
     return t;
 }
