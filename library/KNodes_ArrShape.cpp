@@ -15,12 +15,6 @@ namespace kv {
 
 namespace {
 
-constexpr int kErrOutOfMemory = 63;
-constexpr int kErrArrayType = 67;
-constexpr int kErrExpected1D = 96;
-constexpr int kErrExpected2D = 108;
-constexpr int kErrExtentBelowOne = 149;
-
 // The string array that node n denotes (error 67 for another one).
 Arrr& StringArrayOf(TNode* n)
 {
@@ -97,7 +91,7 @@ Arrr& TArrIndFnc::Select(bool reading, int32_t& d, int& q)
     q = param_.value - 10;
     d = 1;
     if (a.DimCount() == 0 && reading && q == 1) d = 0;
-    else if (a.DimCount() != 1) RaiseError(Text(), Child(0)->Position(), kErrExpected1D);
+    else if (a.DimCount() != 1) RaiseError(Text(), Child(0)->Position(), kErrExpected1DArray);
     return a;
 }
 
@@ -125,7 +119,7 @@ void TArrIndFnc::SetValue(long double v)
     std::vector<int32_t> low = Lows(a), high = Highs(a);
     const int64_t span = int64_t(a.High(d)) - a.Low(d);
     if (q == 1) {
-        if (!(value >= 1.0L)) RaiseError(Text(), position_, kErrExtentBelowOne);
+        if (!(value >= 1.0L)) RaiseError(Text(), position_, kErrArrayLength);
         // The new high bound must be a 32-bit index and the array must stay
         // within the element limit.
         int64_t others = 1;
@@ -182,7 +176,7 @@ void TSplitNode::Execute()
     case 2: separators.push_back(Child(2)->StringValue()); break;
     default: {
         const Arrr& list = StringArrayOf(Child(2));
-        if (list.DimCount() != 1) RaiseError(Text(), Child(2)->Position(), kErrExpected1D);
+        if (list.DimCount() != 1) RaiseError(Text(), Child(2)->Position(), kErrExpected1DArray);
         separators = list.Strings();
     }
     }
@@ -199,7 +193,7 @@ void TSplitNode::Execute()
 void TSmoothArrayCmd::Execute()
 {
     Arrr& a = ArrayOfNode(Child(0));
-    if (a.DimCount() != 2) RaiseError(Text(), Child(0)->Position(), kErrExpected2D);
+    if (a.DimCount() != 2) RaiseError(Text(), Child(0)->Position(), kErrExpected2DArray);
     if (a.Kind() != kArrNumber) RaiseError(Text(), Child(0)->Position(), kErrArrayType);
     // The extents of an array are 32-bit (its bounds are).
     auto n1 = static_cast<int32_t>(a.Extent(1)), n2 = static_cast<int32_t>(a.Extent(2));

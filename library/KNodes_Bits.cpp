@@ -8,8 +8,6 @@ namespace kv {
 
 namespace {
 
-constexpr int kErrDivisionByZero = 16;
-
 uint32_t BitsOf(TNode* n) { return static_cast<TBitsArithm*>(n)->GetBits(); }
 
 } // namespace

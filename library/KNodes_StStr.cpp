@@ -19,11 +19,6 @@ static_assert(std::numeric_limits<long double>::digits == 64, "80-bit long doubl
 
 namespace {
 
-constexpr int kErrStringLength = 23;
-constexpr int kErrInvalidOperation = 88;
-constexpr int kErrOverflow = 89;
-constexpr int kErrRecursion = 102;
-
 constexpr long double kLanguageVersion = 11.23L;
 
 // A count that a program gives as a number, rounded (ties to even); NaN
