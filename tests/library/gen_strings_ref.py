@@ -10,9 +10,11 @@ the 80-bit extended image from numpy's long double (x86 extended on Linux),
 the 6-byte real rounding from mpmath at 40 bits, the classic fixed and
 scientific number texts from exact decimal arithmetic (decimal module) on
 the exact value of each 80-bit number, and the OEM code pages from Python's
-codecs (cp1252 <-> cp850, cp1251 <-> cp866).
+codecs (cp1252 <-> cp850, cp1251 <-> cp866), as the generator of the text
+utilities (tests/core/gen_utils_str_ref.py) makes them.
 """
 import decimal
+import os
 import struct
 import sys
 
@@ -155,21 +157,12 @@ def scientific_text(x, width):
 
 
 def oem_tables():
-    def convert(src, dst):
-        r = []
-        for b in range(256):
-            try:
-                ch = bytes([b]).decode(src)
-            except UnicodeDecodeError:
-                r.append(-1)
-                continue
-            try:
-                r.append(ch.encode(dst)[0])
-            except UnicodeEncodeError:
-                r.append(ord("?"))
-        return r
-    return [("kOemFrom1252", convert("cp1252", "cp850")), ("kAnsiFrom850", convert("cp850", "cp1252")),
-            ("kOemFrom1251", convert("cp1251", "cp866")), ("kAnsiFrom866", convert("cp866", "cp1251"))]
+    """The code-page tables of the text utilities' generator, under this test's names."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "core"))
+    import gen_utils_str_ref
+    tables = gen_utils_str_ref.codepage_cases()
+    return [("kOemFrom1252", tables["kRefAnsiToOem1252"]), ("kAnsiFrom850", tables["kRefOemToAnsi1252"]),
+            ("kOemFrom1251", tables["kRefAnsiToOem1251"]), ("kAnsiFrom866", tables["kRefOemToAnsi1251"])]
 
 
 def main():
