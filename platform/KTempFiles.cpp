@@ -1,6 +1,5 @@
 #include "platform/KTempFiles.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,30 +48,6 @@ bool RemoveFile(const std::string& osName)
     struct stat st;
     if (osName.empty() || ::lstat(osName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     return ::unlink(osName.c_str()) == 0;
-}
-
-bool ListFolder(const std::string& osFolder, std::vector<TFolderEntry>& entries)
-{
-    entries.clear();
-    DIR* d = ::opendir(osFolder.empty() ? "." : osFolder.c_str());
-    if (!d) return false;
-    std::string base = osFolder;
-    if (!base.empty() && base.back() != '/') base += '/';
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        TFolderEntry entry;
-        entry.name = name;
-        struct stat st;
-        // lstat: a link is reported as a link, never as what it points to.
-        if (::lstat((base + name).c_str(), &st) == 0) {
-            entry.link = S_ISLNK(st.st_mode);
-            entry.directory = S_ISDIR(st.st_mode);
-        }
-        entries.push_back(std::move(entry));
-    }
-    ::closedir(d);
-    return true;
 }
 
 TExclusiveFile::TExclusiveFile(const std::string& osFile)

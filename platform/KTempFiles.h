@@ -1,7 +1,6 @@
 #pragma once
-// Temporary files and folders: the system's temporary folder, new GUIDs for
-// unique names, files created exclusively, and folder listings that do not
-// follow links. Names are the system's own (UTF-8, "/" between folders).
+// Temporary files: the system's temporary folder, new GUIDs for unique
+// names, and files created exclusively. Names are the system's own (UTF-8, "/" between folders).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,17 +22,6 @@ int CreateExclusiveFile(const std::string& osName);
 
 // Removes a file (not a folder). False when it does not exist or cannot go.
 bool RemoveFile(const std::string& osName);
-
-// One entry of a folder, as the folder itself holds it: a link is a link,
-// whatever it points to.
-struct TFolderEntry {
-    std::string name;
-    bool directory = false; // a real folder, not a link to one
-    bool link = false;      // a symbolic link
-};
-// The entries of a folder without "." and "..". False when the folder cannot
-// be read (entries is then empty).
-bool ListFolder(const std::string& osFolder, std::vector<TFolderEntry>& entries);
 
 // Writes a new file that it creates exclusively (CreateExclusiveFile); the
 // file is removed again unless Commit() was called, so that a failed

@@ -1,5 +1,5 @@
-// Temporary files: the temporary folder, GUID names, files created
-// exclusively, and folder listings that do not follow links.
+// Temporary files: the temporary folder, GUID names and files created
+// exclusively.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -77,7 +77,7 @@ TEST(TempFiles, ExclusiveFilesNeverOpenWhatExists)
     EXPECT_TRUE(fs::exists(dir / "kept"));
 }
 
-TEST(TempFiles, RemoveAndList)
+TEST(TempFiles, RemoveFilesAndLinksButNoFolders)
 {
     kvtest::TempDir dir;
     fs::create_directory(dir / "sub");
@@ -85,20 +85,10 @@ TEST(TempFiles, RemoveAndList)
     fs::create_directory_symlink(dir / "sub", dir / "dirlink");
     EXPECT_FALSE(RemoveFile(dir / "sub"));
     EXPECT_FALSE(RemoveFile(dir / "missing"));
-    std::vector<TFolderEntry> entries;
-    ASSERT_TRUE(ListFolder(dir.Path(), entries));
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[0].name, "dirlink");
-    EXPECT_TRUE(entries[0].link);
-    EXPECT_FALSE(entries[0].directory);
-    EXPECT_EQ(entries[1].name, "file");
-    EXPECT_FALSE(entries[1].directory);
-    EXPECT_TRUE(entries[2].directory);
     EXPECT_TRUE(RemoveFile(dir / "dirlink")); // the link, not the folder
     EXPECT_TRUE(fs::exists(dir / "sub"));
-    EXPECT_FALSE(ListFolder(dir / "missing", entries));
-    EXPECT_TRUE(entries.empty());
+    EXPECT_TRUE(RemoveFile(dir / "file"));
+    EXPECT_FALSE(fs::exists(dir / "file"));
 }
 
 } // namespace

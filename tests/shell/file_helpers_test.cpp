@@ -1,4 +1,5 @@
-// The file helpers of the player: text search in files, folder counts, the
+// The file helpers of the player: text search in files, folder counts (of
+// the core, as the player uses them), the
 // extension rule of file dialogs and the dialog folder, and opening files
 // with their program through an argument vector.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 
 #include "core/KContext.h"
+#include "core/files/Utils_file.h"
 #include "shell/player/logic/KFileHelpers.h"
 #include "shell/player/logic/KPlayerServices.h"
 #include "tests/support/FakeServices.h"
@@ -69,15 +71,15 @@ TEST(CountFolderEntries, ModesDepthAndLinks)
     fs::create_directories(dir / "a/b/c");
     fs::create_directories(dir / "d");
     for (const char* f : {"1", "2", "a/3", "a/b/4", "a/b/c/5", "a/b/c/6"}) Write(dir / f, "x");
-    // Links are not followed: a link to a folder is no folder, and a link
-    // back to the top cannot make the count run forever.
+    // Links are not followed: a link to a folder counts as one but is not
+    // entered, so a link back to the top cannot make the count run forever.
     fs::create_directory_symlink(dir.Path(), dir / "a/up");
     fs::create_symlink(dir / "1", dir / "d/one");
     const std::string top = dir.Path() + "/";
     EXPECT_EQ(CountFolderEntries(top, 0), 2);
     EXPECT_EQ(CountFolderEntries(top, 1), 2);
-    EXPECT_EQ(CountFolderEntries(top, 2), 8); // 6 files and 2 links
-    EXPECT_EQ(CountFolderEntries(top, 3), 4);
+    EXPECT_EQ(CountFolderEntries(top, 2), 7); // 6 files and the link to a file
+    EXPECT_EQ(CountFolderEntries(top, 3), 5); // a, b, c, d and the link to the top
     EXPECT_EQ(CountFolderEntries(top, 4), 0);
     EXPECT_EQ(CountFolderEntries("", 0), 0);
     EXPECT_EQ(CountFolderEntries(top + "missing/", 2), 0);

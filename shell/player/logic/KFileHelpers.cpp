@@ -69,33 +69,6 @@ int64_t FindTextInFile(const std::string& file, const std::string& text, int64_t
     return 0;
 }
 
-int64_t CountFolderEntries(const std::string& folder, int mode)
-{
-    if (folder.empty() || mode < 0 || mode > 3) return 0;
-    const bool files = mode == 0 || mode == 2;
-    const bool deep = mode >= 2;
-    int64_t count = 0;
-    // Folders still to list, as operating-system names ending with "/". A
-    // list instead of recursion: depth costs no stack.
-    std::vector<std::string> pending{OsFileName(folder)};
-    if (pending.back().back() != '/') pending.back() += '/';
-    while (!pending.empty()) {
-        const std::string dir = std::move(pending.back());
-        pending.pop_back();
-        std::vector<TFolderEntry> entries;
-        if (!ListFolder(dir, entries)) continue;
-        for (const TFolderEntry& e : entries) {
-            if (e.directory) {
-                if (!files) ++count;
-                if (deep) pending.push_back(dir + e.name + "/");
-            } else if (files) {
-                ++count;
-            }
-        }
-    }
-    return count;
-}
-
 std::string FilterExtension(const std::string& filter, int filterIndex)
 {
     if (filterIndex < 1) return std::string();

@@ -18,13 +18,8 @@ namespace kv {
 // file is read piece by piece, so its size does not matter.
 int64_t FindTextInFile(const std::string& file, const std::string& text, int64_t first = 0, int64_t last = 0);
 
-// Entries of folder (ending with a separator), by mode: 0 entries that are
-// not folders, 1 subfolders, both in the folder only; 2 entries that are
-// not folders in the folder and all its subfolders; 3 subfolders at every
-// depth. Links are never followed: a link counts as an entry that is not a
-// folder, whatever it points to. Any other mode, an empty folder text or a
-// folder that cannot be read gives 0.
-int64_t CountFolderEntries(const std::string& folder, int mode);
+// The entries of a folder are counted by CountFolderEntries
+// (core/files/Utils_file.h).
 
 // The extension that the file dialog adds to a name without one: the
 // extension (from the last ".") of the filterIndex-th pattern field of the
