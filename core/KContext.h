@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/KTrust.h"
 #include "core/errors/KErrors.h"
 #include "core/files/KStream.h"
 #include "core/parse/ParsMain.h"
@@ -110,8 +111,11 @@ struct TRunState {
     int NestedCalls = 0;
     // Of these, the calls of commands and subprograms: what return ends.
     int ReturnableCalls = 0;
+    // Where the running application came from and whether it is trusted
+    // (core/KTrust.h).
+    TRunOrigin Origin;
 
-    // The main module becomes current.
+    // The main module becomes current; the run is trusted again.
     void ResetRun();
 };
 

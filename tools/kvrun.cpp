@@ -6,9 +6,9 @@
 // Loads the grammar (Kivrel.syn beside kvrun unless --grammar names one),
 // then, in the order given, declares each -d file's text in the main module,
 // runs each -e text and evaluates each -x expression, printing its value. The
-// first error is printed as "error CODE at POSITION: MESSAGE" (with "in
-// FILE" after the position when several files are given) and ends kvrun
-// with status 1.
+// first error is printed as "error CODE at POSITION: MESSAGE" (after
+// "kvrun: FILE: " when it is one of several files) and ends kvrun with
+// status 1.
 //
 // -EN, -DE and -RU (also /EN ..., in any case) choose the UI language as the
 // player's switches do: the language of the messages and the code page of
@@ -42,6 +42,7 @@
 #include "platform/KFileSystem.h"
 #include "shell/player/logic/KPlayerStart.h"
 #include "shell/start/KStartup.h"
+#include "system/KNodes_system.h"
 #include "shell/texts/KLanguage.h"
 
 using namespace kv;
@@ -122,19 +123,20 @@ bool FromOutside(const std::string& s, const std::string& where, std::string& ou
     return false;
 }
 
-// The file that the error being reported came from, when several files are
-// given; empty otherwise.
-std::string g_errorFile;
-
 int ReportError()
 {
     const TErrorState& e = Kv().Err;
     std::string message = ErrorMessage(e.ErrorCode);
     if (message.empty()) message = PendingErrorDetail();
-    std::cerr << "error " << e.ErrorCode << " at " << e.ErrorPos;
-    if (!g_errorFile.empty()) std::cerr << " in " << g_errorFile;
-    std::cerr << ": " << ToOutside(message) << "\n";
+    std::cerr << "error " << e.ErrorCode << " at " << e.ErrorPos << ": " << ToOutside(message) << "\n";
     return 1;
+}
+
+// The error of a file's text, naming the file.
+int ReportErrorIn(const std::string& file)
+{
+    std::cerr << "kvrun: " << file << ": ";
+    return ReportError();
 }
 
 bool Evaluate(const std::string& text)
@@ -181,8 +183,8 @@ bool ModuleNameOf(const std::string& file, std::string& name)
     return ok;
 }
 
-// --open: the application file into a cleared project; a failed load is
-// error 73 with the file name.
+// --open: the application file into a cleared project; a missing file is
+// error 92, a damaged one error 73 with the file's name.
 int OpenApplicationFile(const std::string& path)
 {
     std::string name;
@@ -190,49 +192,91 @@ int OpenApplicationFile(const std::string& path)
     try {
         OpenApplication(name);
     } catch (const EInOutError&) {
-        SetError(std::string(), 1, kErrInput);
-        Kv().Err.ErrorName = name;
+        SetApplicationLoadError(name);
+        TErrorState& e = Kv().Err;
+        e.ErrorPos = 1;
+        if (e.ErrorCode == kErrInput) {
+            std::cerr << "error " << kErrInput << " at 1: " << ToOutside(ErrorMessage(kErrInput)) << ": " << path
+                      << "\n";
+            return 1;
+        }
         return ReportError();
     }
     return 0;
+}
+
+struct TPackFile {
+    std::string file;   // as given
+    std::string module; // the module it is declared in
+    std::string text;
+};
+
+// Declares the file's text in its project module; false with the error pending.
+bool DeclarePackFile(const TPackFile& f)
+{
+    ProjectModule* pm = FindProjectModule(f.module);
+    if (!pm) {
+        pm = new ProjectModule(Kv().ModuleList);
+        pm->SetName(f.module);
+    }
+    TModuleScope scope(pm->Module());
+    DeclareText(f.text);
+    return Kv().Err.ErrorPos <= 0;
 }
 
 // --pack: every file's text declared in its own project module, then all
 // project modules saved into out (error 157 when it cannot be written).
 int PackApplication(const std::string& out, const std::vector<std::string>& files)
 {
+    std::vector<TPackFile> list;
     std::set<std::string> names;
     for (const std::string& file : files) {
-        std::string name;
-        if (!ModuleNameOf(file, name)) return 1;
-        if (!names.insert(name).second) {
-            std::cerr << "kvrun: " << file << ": a file of module " << name << " was given before\n";
+        TPackFile f;
+        f.file = file;
+        if (!ModuleNameOf(file, f.module)) return 1;
+        if (!names.insert(f.module).second) {
+            std::cerr << "kvrun: " << file << ": a file of module " << f.module << " was given before\n";
             return 1;
         }
-    }
-    std::string outName;
-    if (!FromOutside(out, "--pack file name", outName)) return 1;
-    for (const std::string& file : files) {
-        std::string text, name;
-        ModuleNameOf(file, name);
-        if (!ReadProgramFile(file, text)) return 1;
-        g_errorFile = files.size() > 1 ? file : std::string();
-        ProjectModule* pm = FindProjectModule(name);
-        if (!pm) {
-            // Declared as the language declares a module, so that its words
-            // (if, module ...) are refused as module names too.
-            DeclareText("module " + name);
-            pm = FindProjectModule(name);
-            if (Kv().Err.ErrorPos > 0 || !pm) {
-                std::cerr << "kvrun: " << file << ": \"" << name << "\" is not a module name\n";
+        // The words of the language (if, module ...) are no module names:
+        // the language's own declaration of a module tells.
+        if (!FindProjectModule(f.module)) {
+            DeclareText("module " + f.module);
+            if (Kv().Err.ErrorPos > 0 || !FindProjectModule(f.module)) {
+                std::cerr << "kvrun: " << file << ": \"" << f.module << "\" is not a module name\n";
                 return 1;
             }
         }
-        TModuleScope scope(pm->Module());
-        DeclareText(text);
-        if (Kv().Err.ErrorPos > 0) return ReportError();
+        if (!ReadProgramFile(file, f.text)) return 1;
+        list.push_back(std::move(f));
     }
-    g_errorFile.clear();
+    std::string outName;
+    if (!FromOutside(out, "--pack file name", outName)) return 1;
+    // The main module last: it is the one that uses the others.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].module != "main") order.push_back(i);
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].module == "main") order.push_back(i);
+    // A file that fails goes to the end and all are declared again in a
+    // cleared project; one that failed in as many orders as there are files
+    // fails in every order.
+    std::vector<size_t> failures(list.size(), 0);
+    for (;;) {
+        ClearProject();
+        Kv().Reset();
+        size_t failed = order.size();
+        for (size_t k = 0; k < order.size(); ++k)
+            if (!DeclarePackFile(list[order[k]])) {
+                failed = k;
+                break;
+            }
+        if (failed == order.size()) break;
+        const size_t index = order[failed];
+        if (++failures[index] > list.size() || failed + 1 == order.size()) return ReportErrorIn(list[index].file);
+        order.erase(order.begin() + static_cast<std::ptrdiff_t>(failed));
+        order.push_back(index);
+    }
     std::vector<TObject*> selection;
     for (TMember* m = Kv().ModuleList->First(); m; m = m->Next())
         if (auto* pm = dynamic_cast<ProjectModule*>(m)) selection.push_back(pm->Module());
@@ -288,6 +332,15 @@ int main(int argc, char** argv)
     // The UI texts of the language, and the names that syntax errors list
     // for numbered grammar symbols.
     LoadLanguageStrings(Kv().UiLanguage);
+    {
+        std::vector<std::string> commandLine(1);
+        if (!FromOutside(ExecutablePath(), "the program's path", commandLine[0])) return 1;
+        for (const std::string& a : args) {
+            commandLine.emplace_back();
+            if (!FromOutside(a, "an argument", commandLine.back())) return 1;
+        }
+        SetProgramArguments(std::move(commandLine));
+    }
     if (pack) return PackApplication(packOut, packFiles);
     // Every text is converted before anything runs.
     int fileCount = 0;
@@ -306,10 +359,9 @@ int main(int argc, char** argv)
         if (kind == "-d") {
             std::string text;
             if (!ReadProgramFile(value, text)) return 1;
-            g_errorFile = fileCount > 1 ? value : std::string();
             DeclareText(text);
-            if (Kv().Err.ErrorPos > 0) return ReportError();
-            g_errorFile.clear();
+            // Of several files, the one with the error is named.
+            if (Kv().Err.ErrorPos > 0) return fileCount > 1 ? ReportErrorIn(value) : ReportError();
         } else if (kind == "-e") {
             if (!ExecuteText(value)) return ReportError();
         } else if (!Evaluate(value)) {

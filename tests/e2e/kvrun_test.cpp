@@ -164,7 +164,7 @@ TEST(Kvrun, DeclarationAndElementErrors)
         {WithDecl({"-x", "s * 2"}), "", "error 2 at 3: Invalid symbol\n", 1},
         // Of several files, the one with the error is named.
         {WithDecl({"-d", std::string(KV_TEST_DATA) + "/decl.kv"}), "",
-         "error 6 at 47 in " + std::string(KV_TEST_DATA) + "/decl.kv: Duplicate name: \"x\"\n", 1},
+         "kvrun: " + std::string(KV_TEST_DATA) + "/decl.kv: error 6 at 47: Duplicate name: \"x\"\n", 1},
         {WithDecl({"-e", "x = 1\nx = 2"}), "", "error 2 at 7: Invalid symbol\n", 1},
     });
 }
