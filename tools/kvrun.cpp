@@ -224,9 +224,23 @@ bool DeclarePackFile(const TPackFile& f)
     return Kv().Err.ErrorPos <= 0;
 }
 
+// The program's command line as the language's system functions give it:
+// each argument as program text (false, reported, when one cannot be).
+bool SetArguments(const std::vector<std::string>& args)
+{
+    std::vector<std::string> commandLine(1);
+    if (!FromOutside(ExecutablePath(), "the program's path", commandLine[0])) return false;
+    for (const std::string& a : args) {
+        commandLine.emplace_back();
+        if (!FromOutside(a, "an argument", commandLine.back())) return false;
+    }
+    SetProgramArguments(std::move(commandLine));
+    return true;
+}
+
 // --pack: every file's text declared in its own project module, then all
 // project modules saved into out (error 157 when it cannot be written).
-int PackApplication(const std::string& out, const std::vector<std::string>& files)
+int PackApplication(const std::string& out, const std::vector<std::string>& files, const std::vector<std::string>& args)
 {
     std::vector<TPackFile> list;
     std::set<std::string> names;
@@ -251,7 +265,7 @@ int PackApplication(const std::string& out, const std::vector<std::string>& file
         list.push_back(std::move(f));
     }
     std::string outName;
-    if (!FromOutside(out, "--pack file name", outName)) return 1;
+    if (!FromOutside(out, "--pack file name", outName) || !SetArguments(args)) return 1;
     // The main module last: it is the one that uses the others.
     std::vector<size_t> order;
     for (size_t i = 0; i < list.size(); ++i)
@@ -332,16 +346,7 @@ int main(int argc, char** argv)
     // The UI texts of the language, and the names that syntax errors list
     // for numbered grammar symbols.
     LoadLanguageStrings(Kv().UiLanguage);
-    {
-        std::vector<std::string> commandLine(1);
-        if (!FromOutside(ExecutablePath(), "the program's path", commandLine[0])) return 1;
-        for (const std::string& a : args) {
-            commandLine.emplace_back();
-            if (!FromOutside(a, "an argument", commandLine.back())) return 1;
-        }
-        SetProgramArguments(std::move(commandLine));
-    }
-    if (pack) return PackApplication(packOut, packFiles);
+    if (pack) return PackApplication(packOut, packFiles, args);
     // Every text is converted before anything runs.
     int fileCount = 0;
     for (auto& [kind, value] : steps) {
@@ -353,6 +358,7 @@ int main(int argc, char** argv)
         if (!FromOutside(value, kind + " text", text)) return 1;
         value = text;
     }
+    if (!SetArguments(args)) return 1;
     for (const std::string& file : openFiles)
         if (int rc = OpenApplicationFile(file)) return rc;
     for (const auto& [kind, value] : steps) {

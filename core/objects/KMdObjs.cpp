@@ -263,6 +263,7 @@ void* Arrr::ItemPtr(int64_t i)
 {
     if (DimCount() != 1 || kind_ == kArrComplex || i < 1 || i > ElementCount()) return nullptr;
     if (kind_ == kArrNumber) return &numbers_[static_cast<size_t>(i - 1)];
+    MarkStringSet(static_cast<size_t>(i - 1)); // the address is given out to write through
     return &strings_[static_cast<size_t>(i - 1)];
 }
 
@@ -276,6 +277,7 @@ void* Arrr::ItemPtr2D(int64_t i, int64_t j)
     if (!(p >= 1.0L && p <= static_cast<long double>(count))) return nullptr;
     const int64_t k = i + Extent(1) * (j - 1);
     if (kind_ == kArrNumber) return &numbers_[static_cast<size_t>(k - 1)];
+    MarkStringSet(static_cast<size_t>(k - 1));
     return &strings_[static_cast<size_t>(k - 1)];
 }
 

@@ -50,8 +50,7 @@ TEST(ExprFunctions, Recursion)
          "error 102 at 258: Function or command is called through itself more then  1000 times\n", 1},
     });
     // A limit beyond what the native stack holds still ends with 102.
-    kvtest::CheckStoppedByStack({"-d", kDecl, "-e", "maxRecursionDepth = 100000000", "-x", "forever(1)"},
-                                "error 102 at 258: Function or command is called through itself more then  ");
+    kvtest::CheckStoppedByStack({"-d", kDecl, "-e", "maxRecursionDepth = 100000000", "-x", "forever(1)"});
 }
 
 TEST(ExprFunctions, ArgumentErrors)

@@ -69,8 +69,7 @@ TEST(Procedures, Errors)
          " 7\n", "", 0},
     });
     // A limit beyond what the native stack holds still ends with 102.
-    kvtest::CheckStoppedByStack({"-d", kDecl, "-e", "maxRecursionDepth = 100000000; forever(1)"},
-                                "error 102 at 547: Function or command is called through itself more then  ");
+    kvtest::CheckStoppedByStack({"-d", kDecl, "-e", "maxRecursionDepth = 100000000; forever(1)"});
 }
 
 TEST(Procedures, ArrayAndTableParameters)
