@@ -139,8 +139,10 @@ void TOpenGlPlaceholder::RestoreStyle()
 
 TRect PrintTargetRect(int pageWidth, int pageHeight)
 {
+    // 0.05 W, 0.9 W and 0.5 H as exact quotients, so that halves round to
+    // even as they should.
     const long double w = static_cast<long double>(pageWidth), h = static_cast<long double>(pageHeight);
-    return TRect{Round32(0.05L * w), 0, Round32(0.9L * w), Round32(0.5L * h)};
+    return TRect{Round32(w / 20.0L), 0, Round32(9.0L * w / 10.0L), Round32(h / 2.0L)};
 }
 
 namespace {
