@@ -1548,7 +1548,11 @@ bool TGraphArea::SaveImage(const std::string& path)
         for (int x = 0; x < w; ++x)
             data[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
                 static_cast<long double>(ColorToRgb(img.Pixel(x, y)));
-    WriteWholeFile(path, BmpEncode(data, w, h));
+    try {
+        WriteWholeFile(path, BmpEncode(data, w, h));
+    } catch (const std::exception& e) {
+        throw EInOutError(std::string(e.what()) + ": " + path);
+    }
     return true;
 }
 

@@ -330,8 +330,8 @@ public:
     bool ScaleReset();
 
     // Writes the shown picture as a 24-bit BMP file (a program name).
-    // Nothing without a shown picture (false). EInOutError when the file
-    // cannot be written.
+    // Nothing without a shown picture (false). EInOutError ("Output error:
+    // <path>") when the file cannot be written.
     bool SaveImage(const std::string& path);
     // The save dialog of the screen, then SaveImage. False when nothing was
     // written (no picture, or the dialog was cancelled).
