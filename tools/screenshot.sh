@@ -1,6 +1,8 @@
 #!/bin/sh
 # Starts the player under a virtual X server and saves a picture of its main
-# window: tools/screenshot.sh [OUTPUT.png] [PLAYER ARGUMENTS...]
+# window: tools/screenshot.sh [OUTPUT.png] [--graph] [PLAYER ARGUMENTS...]
+# --graph draws a sample graph into the window's graph (through the graph
+# component's entry points) before the picture is taken.
 # With KIVREL_AUTO_DIALOGS=0 a window that the start opens (an error window)
 # is kept open and pictured instead.
 # The player is taken from build/bin (KIVREL_BIN overrides the folder).
@@ -9,6 +11,11 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 bin=${KIVREL_BIN:-$here/build/bin}
 out=${1:-$here/build/kivrel-main-window.png}
 [ $# -gt 0 ] && shift
+if [ "${1:-}" = "--graph" ]; then
+    KIVREL_SCREENSHOT_GRAPH=1
+    export KIVREL_SCREENSHOT_GRAPH
+    shift
+fi
 case $out in /*) ;; *) out=$(pwd)/$out ;; esac
 rm -f "$out"
 KIVREL_SCREENSHOT=$out KIVREL_AUTO_DIALOGS=${KIVREL_AUTO_DIALOGS:-1} \

@@ -6,7 +6,8 @@
 //
 // KIVREL_SCREENSHOT=FILE.png saves a picture of the main window (or of the
 // modal window open then) soon after the start and ends the player
-// (tools/screenshot.sh).
+// (tools/screenshot.sh); with KIVREL_SCREENSHOT_GRAPH=1 the current graph
+// shows a sample graph in the picture.
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -18,6 +19,7 @@
 #include "core/KContext.h"
 #include "core/parse/KNewSynt.h"
 #include "core/files/Utils_file.h"
+#include "graphics/GraphSample.h"
 #include "shell/player/gui/KErrorWindows.h"
 #include "shell/player/gui/KMainWindow.h"
 #include "shell/player/gui/KQtSupport.h"
@@ -53,6 +55,8 @@ int main(int argc, char** argv)
         if (const char* shot = std::getenv("KIVREL_SCREENSHOT")) {
             const QString path = QString::fromLocal8Bit(shot);
             QTimer::singleShot(800, &w, [&w, path] {
+                if (std::getenv("KIVREL_SCREENSHOT_GRAPH"))
+                    if (TKivrelGraph* g = CurrentGraph()) Guarded([g] { DrawSampleGraph(*g); });
                 // A modal window (an error window) when one is open, else the main window.
                 QWidget* modal = QApplication::activeModalWidget();
                 (modal ? modal : static_cast<QWidget*>(&w))->grab().save(path);

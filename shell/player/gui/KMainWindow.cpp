@@ -22,6 +22,7 @@
 #include "core/KForms.h"
 #include "core/files/Utils_file.h"
 #include "core/texts/Utils_str.h"
+#include "graphics/qt/KKivrelGraphWidget.h"
 #include "shell/player/gui/KEditMenus.h"
 #include "shell/player/gui/KErrorWindows.h"
 #include "shell/player/gui/KQtSupport.h"
@@ -174,16 +175,27 @@ void TK_player::BuildPanels()
     v->addWidget(panel2);
 
     area_ = new QStackedWidget(central);
-    kivrelGraph1_ = new QWidget(area_);
-    kivrelGraph1_->setObjectName(QStringLiteral("KivrelGraph1"));
-    QPalette p = kivrelGraph1_->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    kivrelGraph1_->setPalette(p);
-    kivrelGraph1_->setAutoFillBackground(true);
+    // The graph component: black axes on white, green pens, yellow brushes.
+    graph_ = new TKivrelGraphWidget(area_);
+    graph_->setObjectName(QStringLiteral("KivrelGraph1"));
+    graph_->SetColor(clWhite);
+    graph_->SetAxesColor(clBlack);
+    graph_->SetPenColor(clGreen);
+    graph_->SetBrushColor(clYellow);
+    kivrelGraph1_ = graph_;
     area_->addWidget(kivrelGraph1_);
     browser_ = CreateBrowserView(area_);
     area_->addWidget(browser_->Widget());
     area_->setCurrentWidget(kivrelGraph1_);
+    // The window's browser stands in the component's place: the component's
+    // modes switch the stack, and a page shown by the window is media mode.
+    graph_->ModeHandler = [this](TGrMode m) {
+        area_->setCurrentWidget(m == TGrMode::GraphMode ? kivrelGraph1_ : browser_->Widget());
+    };
+    connect(area_, &QStackedWidget::currentChanged, this, [this](int) {
+        const TGrMode m = area_->currentWidget() == kivrelGraph1_ ? TGrMode::GraphMode : TGrMode::MediaMode;
+        if (graph_->GetGrMode() != m) graph_->SwitchGrMode(m);
+    });
     v->addWidget(area_, 1);
 
     auto* panel1 = new QWidget(central);
@@ -320,6 +332,12 @@ void TK_player::Calculate()
 void TK_player::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
+    // The first activation: graph commands address this window's graph.
+    if (!graphActivated_) {
+        graphActivated_ = true;
+        SetCurrentGraph(graph_);
+        graph_->SwitchGrMode(TGrMode::GraphMode);
+    }
 }
 
 void TK_player::ShowMainWindow()

@@ -23,6 +23,7 @@ class QTextBrowser;
 
 namespace kv {
 
+class TKivrelGraphWidget;
 class TLock;
 
 // Where pages are shown. A text browser stands in for the web browser.
@@ -65,6 +66,9 @@ public:
     TRunLoop& RunLoop() { return run_; }
     TLock& LockWindow() { return *lock_; }
     TBrowserView& Browser() { return *browser_; }
+    // The graph component in the window's centre (CurrentGraph from the
+    // window's first activation on).
+    TKivrelGraphWidget& Graph() const { return *graph_; }
     QComboBox* AddressBar() const { return comboBox3_; }
     QComboBox* CalculatorLine() const { return comboBox2_; }
     QLineEdit* ResultField() const { return edit1_; }
@@ -117,6 +121,8 @@ private:
     QPushButton* button1_ = nullptr;
     QStackedWidget* area_ = nullptr;
     QWidget* kivrelGraph1_ = nullptr;
+    TKivrelGraphWidget* graph_ = nullptr;
+    bool graphActivated_ = false;
     std::unique_ptr<TBrowserView> browser_;
     QLabel* label2_ = nullptr;
     QComboBox* comboBox2_ = nullptr;
