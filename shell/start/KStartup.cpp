@@ -1,13 +1,14 @@
 #include "shell/start/KStartup.h"
 
 #include "core/parse/KNewSynt.h"
+#include "graphics/KGraphics.h"
 #include "library/KLibrary.h"
 
 namespace kv {
 
 const std::vector<const TSubsystem*>& Subsystems()
 {
-    static const std::vector<const TSubsystem*> list = {&CoreSubsystem(), &LibrarySubsystem()};
+    static const std::vector<const TSubsystem*> list = {&CoreSubsystem(), &LibrarySubsystem(), &GraphicsSubsystem()};
     return list;
 }
 

@@ -655,3 +655,23 @@ TEST_F(AreaFixture, ClearGraphKeepsTheInsertionIndexAndResetsTheZoom)
     EXPECT_FALSE(a.AxesShown());
     EXPECT_TRUE(a.FullRecomputeDue());
 }
+
+TEST_F(AreaFixture, ZoomingKeepsEightyBitCoordinates)
+{
+    // A range that a double cannot resolve: no double lies strictly between
+    // 1 and 1 + 1e-16.
+    Curve({1.0L, 1.0L + 1e-16L}, {0, 1});
+    a.Redraw();
+    ASSERT_TRUE(a.AxesLaidOut());
+    Drag(120, 100, 260, 200);
+    ASSERT_EQ(a.ZoomHistory().size(), 2u);
+    const long double lo = a.GetBound(kXMin), hi = a.GetBound(kXMax);
+    EXPECT_GT(lo, 1.0L);
+    EXPECT_LT(lo, hi);
+    EXPECT_LT(hi, 1.0L + 1e-16L);
+    long double wx = 0;
+    a.OnAxesMouseMove = [&](void*, TShiftState, long double x, long double) { wx = x; };
+    a.MouseMove(0, 200, 150);
+    EXPECT_GT(wx, lo);
+    EXPECT_LT(wx, hi);
+}

@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "graphics/KGraphics.h"
 #include "graphics/KivrelGraph.h"
+#include "platform/KPicture.h"
 #include "platform/KFpuGuard.h"
 
 using namespace kv;
@@ -276,4 +278,13 @@ TEST(KivrelGraphTest, CurrentGraphIsForgottenWithItsComponent)
         EXPECT_EQ(CurrentGraph(), &g);
     }
     EXPECT_EQ(CurrentGraph(), nullptr);
+}
+
+TEST(GraphicsSubsystemTest, ItsStartUpTeachesThePictureLoaderPcx)
+{
+    InstallSubsystem(GraphicsSubsystem());
+    EXPECT_TRUE(IsInstalled(GraphicsSubsystem()));
+    const TPictureFormat* f = FindPictureFormat("pcx");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Description, "PCX Files");
 }
