@@ -28,7 +28,7 @@ TActionTable LibraryActions()
 
 const TSubsystem& LibrarySubsystem()
 {
-    static const TSubsystem library{"library", &LibraryActions, &RegisterComplexKind, &ResetNumericSettings};
+    static const TSubsystem library{"library", &LibraryActions, &RegisterComplexKind};
     return library;
 }
 
