@@ -12,7 +12,7 @@ TActionTable GraphicsActions() { return {}; }
 
 const TSubsystem& GraphicsSubsystem()
 {
-    static const TSubsystem graphics{"graphics", &GraphicsActions, &RegisterPcxPictureFormat, nullptr};
+    static const TSubsystem graphics{"graphics", &GraphicsActions, &RegisterPcxPictureFormat};
     return graphics;
 }
 
