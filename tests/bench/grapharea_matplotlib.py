@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Times matplotlib (Agg, antialiasing off) on the graph of grapharea_bench:
 10 curves of 10^5 points each on a 1024 x 768 picture with axes and a grid,
-redrawn after the view limits change between two zoom windows (only the
+redrawn after the view limits change between two zoom windows, and the whole
+graph drawn again with its limits taken from the data (only the
 drawing is timed; the figure is built once).
 Run: /usr/bin/python3 tests/bench/grapharea_matplotlib.py"""
 import statistics
@@ -34,4 +35,18 @@ for r in range(20):
     fig.canvas.draw()
     times.append(time.perf_counter() - start)
 print("redraw after a zoom, 10 x 10^5 points: median %.1f ms, best %.1f ms"
+      % (statistics.median(times) * 1e3, min(times) * 1e3))
+
+# The whole graph again (as going back in the zoom history does), with the
+# view limits recomputed from the data.
+times = []
+for r in range(10):
+    ax.set_xlim(0.3, 0.6)
+    fig.canvas.draw()
+    start = time.perf_counter()
+    ax.relim()
+    ax.autoscale_view()
+    fig.canvas.draw()
+    times.append(time.perf_counter() - start)
+print("redraw of the whole graph, 10 x 10^5 points: median %.1f ms, best %.1f ms"
       % (statistics.median(times) * 1e3, min(times) * 1e3))
