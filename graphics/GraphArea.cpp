@@ -7,7 +7,9 @@
 #include <limits>
 
 #include "core/KContext.h"
+#include "core/errors/KExceptions.h"
 #include "numerics/Bmp.h"
+#include "platform/KPicture.h"
 #include "platform/KRecordingCanvas.h"
 
 namespace kv {
@@ -71,6 +73,26 @@ void WidenEmptyRange(long double& min, long double& max)
 namespace {
 
 constexpr TRect kWholeRect{0, 0, kMaxInt, 0};
+
+// Draws an entry (or paints it again from its last projection). A picture
+// whose file cannot be read fails with a message that names the file.
+void DrawEntry(TGObject& item, TPlotArea& area, bool again)
+{
+    try {
+        if (again)
+            RedrawFigure(static_cast<TFigure&>(item), area);
+        else
+            item.Draw(area);
+    } catch (const EInOutError& e) {
+        const auto* p = dynamic_cast<const TGPicture*>(&item);
+        if (!p || std::string(e.what()).find(p->FileName) != std::string::npos) throw;
+        throw EInOutError(std::string(e.what()) + ": " + p->FileName);
+    } catch (const EInvalidGraphic& e) {
+        const auto* p = dynamic_cast<const TGPicture*>(&item);
+        if (!p || std::string(e.what()).find(p->FileName) != std::string::npos) throw;
+        throw EInvalidGraphic(std::string(e.what()) + ": " + p->FileName);
+    }
+}
 
 // The clip of a canvas is removed when the block ends, also by an exception.
 struct TClipGuard {
@@ -546,7 +568,7 @@ void TGraphArea::DrawContents()
     DrawGridLines(c);
     if (objectsPresent_)
         for (auto& item : collection_->Items)
-            if (item->Visible) item->Draw(plotArea_);
+            if (item->Visible) DrawEntry(*item, plotArea_, false);
 }
 
 void TGraphArea::RedrawContents()
@@ -586,9 +608,9 @@ void TGraphArea::RedrawContents()
         if (!item->Visible) continue;
         auto* f = dynamic_cast<TFigure*>(item.get());
         if (f && f->Drawn) {
-            RedrawFigure(*f, plotArea_);
+            DrawEntry(*f, plotArea_, true);
         } else {
-            item->Draw(plotArea_);
+            DrawEntry(*item, plotArea_, false);
             UnionDirtyRect(dirty_, item->DirtyRect);
         }
     }
@@ -611,7 +633,7 @@ void TGraphArea::DrawNewObjects()
     for (std::size_t i = start; i < collection_->Items.size(); ++i) {
         TGObject& item = *collection_->Items[i];
         if (!item.Visible) continue;
-        item.Draw(plotArea_);
+        DrawEntry(item, plotArea_, false);
         UnionDirtyRect(dirty_, item.DirtyRect);
     }
 }
@@ -1042,7 +1064,7 @@ void TGraphArea::DrawFigureNow(TGFig& figure)
         ClearFigureBitmap();
     }
     figureArea_.Canvas = &figure_->Canvas();
-    figure.Draw(figureArea_);
+    DrawEntry(figure, figureArea_, false);
     UnionDirtyRect(dirty_, Shifted(figure.DirtyRect, plotArea_.Left, plotArea_.Top));
     contentsChanged_ = true;
     figureBitmapUsed_ = true;

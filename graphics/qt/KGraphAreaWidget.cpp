@@ -215,11 +215,10 @@ void TGraphAreaWidget::paintEvent(QPaintEvent*)
 
 void TGraphAreaWidget::resizeEvent(QResizeEvent*)
 {
-    Guard([this] {
-        if (!area_) return;
-        area_->SetSize(width(), height());
-        area_->Redraw();
-    });
+    // A full recompute; the paint that follows draws it (and reports what
+    // fails there once).
+    if (area_) area_->SetSize(width(), height());
+    update();
 }
 
 void TGraphAreaWidget::mousePressEvent(QMouseEvent* e)

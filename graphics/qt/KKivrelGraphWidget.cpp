@@ -116,7 +116,9 @@ QWidget* TKivrelGraphWidget::BrowserPage() const { return browserPage_; }
 
 void TKivrelGraphWidget::RepaintWindow()
 {
-    if (isVisible()) repaint();
+    if (!isVisible()) return;
+    repaint();
+    if (CurrentPage() == areaWidget_) areaWidget_->repaint();
 }
 
 void TKivrelGraphWidget::ShowPage()
@@ -196,9 +198,13 @@ void TKivrelGraphWidget::AreaReplaced()
 void TKivrelGraphWidget::changeEvent(QEvent* e)
 {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::FontChange) {
+    if (e->type() != QEvent::FontChange) return;
+    try {
         SetFont(FontSpecOf(font()));
         if (isVisible()) Redraw();
+    } catch (...) {
+        // Drawing failures of the redraw reach the user through the area's
+        // next paint; none leaves the event handler.
     }
 }
 

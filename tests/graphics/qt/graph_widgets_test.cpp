@@ -253,6 +253,28 @@ TEST_F(WidgetsTest, TheLogarithmicNoticeIsShownAfterThePaint)
     EXPECT_NE(DialogLog()[0].find("Logarithm scale is disabled for Y axis"), std::string::npos);
 }
 
+TEST_F(WidgetsTest, APaintThatFailsIsReportedOnceAndLeavesThePaintHandler)
+{
+    TKivrelGraphWidget g;
+    g.resize(300, 200);
+    g.show();
+    Curves(g);
+    g.AddPicture(::testing::TempDir() + "kv_missing_picture.bmp", clWhite, 1, 0.5L, 2, -0.5L);
+    EXPECT_THROW(g.Redraw(), std::exception); // a command's redraw passes the failure on
+    g.Repaint();
+    g.Repaint();
+    Settle();
+    ASSERT_EQ(DialogLog().size(), 1u);
+    EXPECT_NE(DialogLog()[0].find("kv_missing_picture.bmp"), std::string::npos);
+    g.DeleteFigure(3);
+    g.Repaint(); // a good paint again: the next failure is told again
+    EXPECT_FALSE(g.GraphArea().ContentsChanged());
+    g.AddPicture(::testing::TempDir() + "kv_missing_picture.bmp", clWhite, 1, 0.5L, 2, -0.5L);
+    g.Repaint();
+    Settle();
+    EXPECT_EQ(DialogLog().size(), 2u);
+}
+
 TEST_F(WidgetsTest, SavingTheImageAndItsFailure)
 {
     TKivrelGraphWidget g;
