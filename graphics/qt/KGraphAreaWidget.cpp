@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "graphics/qt/KGraphFileDialog.h"
+#include "platform/KDialogs.h"
 #include "platform/KFpuGuard.h"
 #include "platform/KPlatform.h"
 #include "platform/qt/KQtCanvas.h"
@@ -174,14 +174,14 @@ void TGraphAreaWidget::ShowMessages()
 
 bool TGraphAreaWidget::AskImageFileName(std::string& path)
 {
-    TGraphFileRequest r;
+    TFileDialogRequest r;
     r.filter = "Bitmap files|*.bmp|All files|*.*";
     r.fileName = path;
     r.defaultExt = "bmp";
     r.save = true;
-    const std::optional<std::string> answer = AskGraphFile(this, r);
-    if (!answer) return false;
-    path = *answer;
+    const TFileDialogAnswer a = Dialogs().FileDialog(r);
+    if (!a.accepted) return false;
+    path = a.fileName;
     return true;
 }
 

@@ -15,9 +15,9 @@
 #include <exception>
 
 #include "graphics/qt/KGraphAreaWidget.h"
-#include "graphics/qt/KGraphFileDialog.h"
 #include "graphics/qt/KKivrelGraphWidget.h"
 #include "platform/KCanvas.h"
+#include "platform/KDialogs.h"
 #include "platform/KPlatform.h"
 #include "platform/KWorkArea.h"
 #include "platform/qt/KQtPlatform.h"
@@ -358,11 +358,12 @@ void TWindowForm::Print(TPixelFormat format)
 
 void TWindowForm::LoadImage()
 {
-    TGraphFileRequest r;
+    TFileDialogRequest r;
     r.filter = "Bitmap files (*.bmp)|*.bmp|Meta files (*.wmf)|*.wmf|Icons (*.ico)|*.ico";
     r.title = UiText(TUiText::OpenFileTitle);
     r.filterIndex = 1;
-    if (const std::optional<std::string> path = AskGraphFile(this, r)) ShowFile(*path);
+    const TFileDialogAnswer a = Dialogs().FileDialog(r);
+    if (a.accepted) ShowFile(a.fileName);
 }
 
 void TWindowForm::ShowFile(const std::string& path)

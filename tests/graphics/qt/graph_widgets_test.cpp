@@ -30,7 +30,6 @@
 
 #include "core/KContext.h"
 #include "graphics/qt/KGraphAreaWidget.h"
-#include "graphics/qt/KGraphFileDialog.h"
 #include "graphics/qt/KGraphWindows.h"
 #include "graphics/qt/KKivrelGraphWidget.h"
 #include "numerics/Bmp.h"
@@ -38,6 +37,7 @@
 #include "platform/qt/KQtCanvas.h"
 #include "platform/qt/KQtPlatform.h"
 #include "shell/texts/KLanguage.h"
+#include "tests/support/FakeServices.h"
 
 using namespace kv;
 
@@ -65,7 +65,6 @@ protected:
     }
     void TearDown() override
     {
-        SetGraphFileAnswer({});
         SetGraphPrinterFactory({});
         Kv().UiLanguage = 0;
         LoadLanguageStrings(0);
@@ -283,32 +282,26 @@ TEST_F(WidgetsTest, SavingTheImageAndItsFailure)
     Curves(g);
     g.Redraw();
     const std::string path = ::testing::TempDir() + "kv_saved_graph.bmp";
-    std::string asked;
-    SetGraphFileAnswer([&](const TGraphFileRequest& r) -> std::optional<std::string> {
-        asked = r.fileName + " " + r.defaultExt + " " + r.filter;
-        return path;
-    });
+    kvtest::FakeDialogs dialogs;
+    dialogs.next.accepted = true;
+    dialogs.next.fileName = path;
     g.AreaWidget()->SaveImageAsReported();
-    EXPECT_EQ(asked, "Figure1.bmp bmp Bitmap files|*.bmp|All files|*.*");
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    const TFileDialogRequest& r = dialogs.requests[0];
+    EXPECT_TRUE(r.save);
+    EXPECT_EQ(r.fileName, "Figure1.bmp");
+    EXPECT_EQ(r.defaultExt, "bmp");
+    EXPECT_EQ(r.filter, "Bitmap files|*.bmp|All files|*.*");
     std::vector<long double> data;
     std::int32_t w = 0, h = 0;
     BmpToArray(path, data, w, h);
     EXPECT_EQ(w, 300);
     EXPECT_EQ(h, 200);
     std::remove(path.c_str());
-    SetGraphFileAnswer([](const TGraphFileRequest&) -> std::optional<std::string> {
-        return ::testing::TempDir() + "no/such/folder/x.bmp";
-    });
+    dialogs.next.fileName = ::testing::TempDir() + "no/such/folder/x.bmp";
     g.AreaWidget()->SaveImageAsReported();
     ASSERT_FALSE(DialogLog().empty());
     EXPECT_NE(DialogLog().back().find("could not be saved"), std::string::npos);
-}
-
-TEST_F(WidgetsTest, QtFiltersFromDialogFilters)
-{
-    EXPECT_EQ(QtFileFilter("Bitmap files|*.bmp|All files|*.*"), "Bitmap files (*.bmp);;All files (*.*)");
-    EXPECT_EQ(QtFileFilter("Bitmap files (*.bmp)|*.bmp|Pictures|*.bmp;*.ico"),
-              "Bitmap files (*.bmp);;Pictures (*.bmp *.ico)");
 }
 
 namespace {
@@ -617,11 +610,14 @@ TEST_F(WidgetsTest, ALoadedPictureFillsTheCopyWindow)
     TWindowForm* w = OpenGraphCopyWindow(g);
     Settle();
     // A picture that cannot be read: the copy stays and the user is told.
-    SetGraphFileAnswer([](const TGraphFileRequest& r) -> std::optional<std::string> {
-        EXPECT_EQ(r.title, "Open file:");
-        return ::testing::TempDir() + "kv_no_such_picture.bmp";
-    });
+    kvtest::FakeDialogs dialogs;
+    dialogs.next.accepted = true;
+    dialogs.next.fileName = ::testing::TempDir() + "kv_no_such_picture.bmp";
     w->LoadImageItem()->trigger();
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].title, "Open file:");
+    EXPECT_EQ(dialogs.requests[0].filterIndex, 1);
+    EXPECT_FALSE(dialogs.requests[0].save);
     EXPECT_EQ(w->Copy().ObjectCount(), 2);
     ASSERT_FALSE(DialogLog().empty());
     EXPECT_NE(DialogLog().back().find("could not be loaded"), std::string::npos);
@@ -660,13 +656,10 @@ TEST_F(WidgetsTest, TheCopyWindowSpeaksTheUiLanguage)
     TWindowForm* w = OpenGraphCopyWindow(g);
     EXPECT_EQ(w->CloseItem()->text(), QString::fromUtf8("Schließen"));
     EXPECT_EQ(w->ClearItem()->text(), QString::fromUtf8("Löschen"));
-    std::string title;
-    SetGraphFileAnswer([&](const TGraphFileRequest& r) -> std::optional<std::string> {
-        title = ToQt(r.title).toStdString();
-        return std::nullopt;
-    });
+    kvtest::FakeDialogs dialogs;
     w->LoadImageItem()->trigger();
-    EXPECT_EQ(title, "Öffne Datei:");
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(ToQt(dialogs.requests[0].title).toStdString(), "Öffne Datei:");
     w->close();
     Kv().UiLanguage = 1;
     LoadLanguageStrings(1);
