@@ -3,9 +3,12 @@
 #include "library/KNodes_Complex.h"
 #include "library/KNodes_ComplexSpecial.h"
 #include "library/KNodes_Integral.h"
+#include "library/KNodes_Matrix.h"
+#include "library/KNodes_SpecFunc.h"
 #include "library/KNodes_StFnc.h"
 #include "library/KNodes_TableMath.h"
 #include "library/KNodes_Tables.h"
+#include "library/KSymbolic.h"
 
 namespace kv {
 
@@ -15,7 +18,8 @@ TActionTable LibraryActions()
 {
     TActionTable t;
     for (const TActionTable& part : {NumericActions(), IntegralActions(), ComplexActions(), ComplexSpecialActions(),
-                                     TableFunctionActions(), TableMathActions()})
+                                     TableFunctionActions(), TableMathActions(), MatrixActions(), SpecialFunctionActions(),
+                                     SymbolicActions()})
         AppendActions(t, part);
     return t;
 }

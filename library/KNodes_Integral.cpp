@@ -111,36 +111,7 @@ long double TSumMultNode::GetNumber()
         if (FpFaulted()) RaiseError(Text(), position_, kErrOverflow);
     };
 
-    if (!real) {
-        const long double first = RoundedInRange(Child(2), -2147483647.0L, 2147483647.0L);
-        const long double last = RoundedInRange(Child(3), -2147483647.0L, 2147483647.0L);
-        if (last >= first)
-            for (long double i = first; i <= last; i += 1.0L) body(i);
-        else
-            for (long double i = first; i >= last; i -= 1.0L) body(i);
-    } else {
-        const long double first = Child(2)->GetNumber();
-        const long double last = Child(3)->GetNumber();
-        TNode* stepNode = Child(4);
-        const long double step = GetNumberInRange(stepNode, 0.0L, 1e4500L);
-        const bool up = first <= last;
-        long double x = first;
-        while (up ? x <= last : x >= last) {
-            body(x);
-            const long double next = up ? x + step : x - step;
-            if (next == x) {
-                // A step of 0, or one too small to change x, would never end
-                // the loop: the smallest step that advances x is the bound.
-                const long double to = up ? std::numeric_limits<long double>::infinity()
-                                          : -std::numeric_limits<long double>::infinity();
-                e.RangeLow = std::fabs(std::nextafter(x, to) - x);
-                e.RangeHigh = 1e4500L;
-                e.RangeValue = step;
-                RaiseError(stepNode->Text(), stepNode->Position() + 1, kErrRange);
-            }
-            x = next;
-        }
-    }
+    ForEachLoopValue(real, Child(2), Child(3), real ? Child(4) : nullptr, body);
 
     if (kept) {
         try {

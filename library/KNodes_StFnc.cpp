@@ -9,6 +9,7 @@
 #include "core/nodes/KNodes_Expr.h"
 #include "platform/KClock.h"
 #include "platform/KProcess.h"
+#include "library/KElementary.h"
 
 namespace kv {
 
@@ -16,9 +17,7 @@ static_assert(std::numeric_limits<long double>::digits == 64, "80-bit long doubl
 
 namespace {
 
-constexpr long double kPi = 3.14159265358979323846264338327950288L;
-constexpr long double kHalfPi = 1.57079632679489661923132169163975144L;
-constexpr long double kTwo63 = 9223372036854775808.0L;
+using elementary::kPi;
 
 uint32_t g_state = 0;
 bool g_seeded = false; // the first use seeds the generator from the clock
@@ -133,9 +132,10 @@ public:
 protected:
     long double Compute(long double x) override
     {
-        const long double t = std::tan(x);
-        if (t == 0.0L) MathError();
-        return 1.0L / t;
+        bool fault = false;
+        const long double r = elementary::Ctg(x, fault);
+        if (fault) MathError();
+        return r;
     }
 };
 
@@ -181,16 +181,16 @@ protected:
     long double Compute(long double x) override { return std::atan(x); }
 };
 
-// The library's asin and acos keep full precision next to 1, where the form
-// through sqrt(1 - x^2) loses it.
 class TArcsinNode : public TStFncNode {
 public:
     using TStFncNode::TStFncNode;
 protected:
     long double Compute(long double x) override
     {
-        if (!(std::fabs(x) <= 1.0L)) MathError();
-        return std::asin(x);
+        bool fault = false;
+        const long double r = elementary::Arcsin(x, fault);
+        if (fault) MathError();
+        return r;
     }
 };
 
@@ -200,23 +200,19 @@ public:
 protected:
     long double Compute(long double x) override
     {
-        if (!(std::fabs(x) <= 1.0L)) MathError();
-        return std::acos(x);
+        bool fault = false;
+        const long double r = elementary::Arccos(x, fault);
+        if (fault) MathError();
+        return r;
     }
 };
 
-// In (0, pi): pi/2 - arctan x while |x| <= 1, else arctan(1/x), plus pi for x < 0.
 class TArcctgNode : public TStFncNode {
 public:
     using TStFncNode::TStFncNode;
 protected:
     bool Catches() const override { return false; }
-    long double Compute(long double x) override
-    {
-        if (std::fabs(x) <= 1.0L) return kHalfPi - std::atan(x);
-        const long double a = std::atan(1.0L / x);
-        return x < 0.0L ? a + kPi : a;
-    }
+    long double Compute(long double x) override { return elementary::Arcctg(x); }
 };
 
 // The hyperbolic functions use the library's own: exact next to 0 and, for
@@ -248,10 +244,10 @@ public:
 protected:
     long double Compute(long double x) override
     {
-        if (x == 0.0L) MathError();
-        // Next to 0, 1/x + x/3 is exact to the last bit; tanh(x) is fine elsewhere.
-        if (std::fabs(x) < 1e-10L) return 1.0L / x + x / 3.0L;
-        return 1.0L / tanhl(x);
+        bool fault = false;
+        const long double r = elementary::Cth(x, fault);
+        if (fault) MathError();
+        return r;
     }
 };
 
@@ -268,7 +264,7 @@ public:
     using TStFncNode::TStFncNode;
 protected:
     bool Catches() const override { return false; }
-    long double Compute(long double x) override { return x > 0.0L ? 1.0L : x < 0.0L ? -1.0L : 0.0L; }
+    long double Compute(long double x) override { return elementary::Sign(x); }
 };
 
 class TFracNode : public TStFncNode {
@@ -276,11 +272,10 @@ public:
     using TStFncNode::TStFncNode;
 protected:
     bool Catches() const override { return false; }
-    long double Compute(long double x) override { return x - std::trunc(x); }
+    long double Compute(long double x) override { return elementary::Frac(x); }
 };
 
-// Rounding to a 64-bit integer: the range is checked on the rounded value
-// (which is whole, so the test is exact) before it is taken as a result.
+// Rounding to a 64-bit integer.
 class TRoundingNode : public TStFncNode {
 public:
     using TStFncNode::TStFncNode;
@@ -288,9 +283,10 @@ protected:
     virtual long double Whole(long double x) const = 0;
     long double Compute(long double x) override
     {
-        const long double r = Whole(x);
-        if (!(r >= -kTwo63 && r < kTwo63)) MathError();
-        return static_cast<long double>(static_cast<int64_t>(r));
+        bool fault = false;
+        const long double r = elementary::AsInt64(Whole(x), fault);
+        if (fault) MathError();
+        return r;
     }
 };
 
@@ -335,14 +331,9 @@ long double TFactNode::GetNumber()
     ClearFpFaults();
     const long double v = GetNumberInRange(Child(0), 0.0L, 2147483647.0L);
     if (FpFaulted()) RaiseError(Text(), position_, kErrMath);
-    const long double n = std::nearbyint(v);
-    const long double p = param_.value == 2 ? 2.0L : 1.0L;
-    long double r = 1.0L;
-    // The product overflows after at most a few thousand factors: stop there.
-    for (long double f = n; f > 1.0L; f -= p) {
-        r *= f;
-        if (std::isinf(r)) RaiseError(Text(), position_, kErrMath);
-    }
+    bool overflow = false;
+    const long double r = elementary::Factorial(std::nearbyint(v), param_.value == 2 ? 2.0L : 1.0L, overflow);
+    if (overflow) RaiseError(Text(), position_, kErrMath);
     return r;
 }
 

@@ -168,6 +168,39 @@ void Axpy(int32_t n, long double a, const long double* x, long double* y) {
   for (int32_t i = 0; i < n; ++i) y[i] += a * x[i];
 }
 
+// Applies the reflection with vector v (pivot element vpivot) to count
+// columns of length n starting at first, stride apart: for each column y,
+// y += t v with t = -(v . y) / vpivot. Columns are taken in pairs, so that v
+// is loaded once for two of them; every column's own sums run in the same
+// order as one Dot and one Axpy would, so the results are the same.
+void ReflectColumns(int32_t n, const long double* v, long double vpivot, long double* first, int64_t stride,
+                    int32_t count) {
+  int32_t k = 0;
+  for (; k + 1 < count; k += 2) {
+    long double* y1 = first + stride * k;
+    long double* y2 = y1 + stride;
+    long double d1 = 0.0L, d2 = 0.0L;
+    for (int32_t i = 0; i < n; ++i) {
+      d1 += v[i] * y1[i];
+      d2 += v[i] * y2[i];
+    }
+    const long double t1 = -d1 / vpivot, t2 = -d2 / vpivot;
+    if (t1 != 0.0L && t2 != 0.0L) {
+      for (int32_t i = 0; i < n; ++i) {
+        y1[i] += t1 * v[i];
+        y2[i] += t2 * v[i];
+      }
+    } else {
+      Axpy(n, t1, v, y1);
+      Axpy(n, t2, v, y2);
+    }
+  }
+  for (; k < count; ++k) {
+    long double* y = first + stride * k;
+    Axpy(n, -Dot(n, v, y) / vpivot, v, y);
+  }
+}
+
 void Scal(int32_t n, long double a, long double* x) {
   for (int32_t i = 0; i < n; ++i) x[i] = a * x[i];
 }
@@ -206,6 +239,49 @@ void Rotg(long double& a, long double& b, long double& c, long double& s) {
   }
   a = r;
   b = z;
+}
+
+
+// Rotation that takes (f, g) to (r, 0): c f + s g = r, -s f + c g = 0.
+// Scaled by |f| + |g| against overflow and underflow. c and s are both
+// quotients by the computed r, so their rounding errors do not all lengthen
+// the vectors they turn: with c = 1/sqrt(1 + t^2) and s = t c, every nearly
+// trivial rotation rounds to c = 1 exactly, and hundreds of them on one
+// column cost the singular vectors several units of orthogonality.
+void Givens(long double f, long double g, long double& c, long double& s, long double& r) {
+  if (g == 0.0L) {
+    c = 1.0L;
+    s = 0.0L;
+    r = f;
+  } else if (f == 0.0L) {
+    c = 0.0L;
+    s = 1.0L;
+    r = g;
+  } else {
+    const long double scale = std::fabs(f) + std::fabs(g);
+    const long double fs = f / scale, gs = g / scale;
+    r = scale * std::sqrt(fs * fs + gs * gs);
+    c = f / r;
+    s = g / r;
+  }
+}
+
+// Smaller singular value of the upper triangular [f g; 0 h]. With mx and mn
+// the larger and smaller of |f| and |h|: smax + smin = sqrt((mx + mn)^2 +
+// g^2), smax - smin = sqrt((mx - mn)^2 + g^2) and smax smin = mx mn; both
+// square roots are taken of ratios, so nothing overflows or underflows
+// early.
+long double SmallerSingularValue(long double f, long double g, long double h) {
+  const long double fa = std::fabs(f), ga = std::fabs(g), ha = std::fabs(h);
+  const long double mn = std::min(fa, ha), mx = std::max(fa, ha);
+  if (mn == 0.0L) return 0.0L;
+  const long double sum = 1.0L + mn / mx, diff = (mx - mn) / mx;
+  if (ga < mx) {
+    const long double q = (ga / mx) * (ga / mx);
+    return mn * (2.0L / (std::sqrt(sum * sum + q) + std::sqrt(diff * diff + q)));
+  }
+  const long double r = mx / ga;
+  return (mn * r) * (2.0L / (std::sqrt(1.0L + (sum * r) * (sum * r)) + std::sqrt(1.0L + (diff * r) * (diff * r))));
 }
 
 }  // namespace
@@ -261,14 +337,9 @@ void TSVD::Decompose(TMyMatrix& xm, int job, int maxQrSteps) {
       }
       s(l) = -s(l);
     }
-    for (int32_t j = lp1; j <= p; ++j) {
-      if (l <= nct && s(l) != 0.0L) {
-        const long double t = -Dot(n - l + 1, XP(l, l), XP(l, j)) / X(l, l);
-        Axpy(n - l + 1, t, XP(l, l), XP(l, j));
-      }
-      // Row l of x, for the row transformation.
-      e(j) = X(l, j);
-    }
+    if (l <= nct && s(l) != 0.0L && lp1 <= p) ReflectColumns(n - l + 1, XP(l, l), X(l, l), XP(l, lp1), n, p - l);
+    // Row l of x, for the row transformation.
+    for (int32_t j = lp1; j <= p; ++j) e(j) = X(l, j);
     if (l <= nct)
       for (int32_t i = l; i <= n; ++i) *UP(i, l) = X(i, l);
     if (l <= nrt) {
@@ -304,10 +375,7 @@ void TSVD::Decompose(TMyMatrix& xm, int job, int maxQrSteps) {
   }
   for (int32_t l = nct; l >= 1; --l) {
     if (s(l) != 0.0L) {
-      for (int32_t j = l + 1; j <= ncu; ++j) {
-        const long double t = -Dot(n - l + 1, UP(l, l), UP(l, j)) / *UP(l, l);
-        Axpy(n - l + 1, t, UP(l, l), UP(l, j));
-      }
+      if (l + 1 <= ncu) ReflectColumns(n - l + 1, UP(l, l), *UP(l, l), UP(l, l + 1), n, ncu - l);
       Scal(n - l + 1, -1.0L, UP(l, l));
       *UP(l, l) = 1.0L + *UP(l, l);
       for (int32_t i = 1; i < l; ++i) *UP(i, l) = 0.0L;
@@ -321,152 +389,230 @@ void TSVD::Decompose(TMyMatrix& xm, int job, int maxQrSteps) {
   for (int32_t l = p; l >= 1; --l) {
     const int32_t lp1 = l + 1;
     if (l <= nrt && e(l) != 0.0L) {
-      for (int32_t j = lp1; j <= p; ++j) {
-        const long double t = -Dot(p - l, VP(lp1, l), VP(lp1, j)) / *VP(lp1, l);
-        Axpy(p - l, t, VP(lp1, l), VP(lp1, j));
-      }
+      if (lp1 <= p) ReflectColumns(p - l, VP(lp1, l), *VP(lp1, l), VP(lp1, lp1), p, p - l);
     }
     for (int32_t i = 1; i <= p; ++i) *VP(i, l) = 0.0L;
     *VP(l, l) = 1.0L;
   }
 
-  // Main iteration for the singular values.
-  int iter = 0;
-  bool converged = true;
-  // Every pass is a QR step (counted by iter), a convergence (m falls) or a
-  // deflation or split that makes the next pass converge or split further;
-  // this bound on all passes is a guard only.
-  const int64_t passCap = 4 * (static_cast<int64_t>(maxQrSteps) + 2) * (static_cast<int64_t>(m) + 1);
-  int64_t passes = 0;
-  while (m > 0) {
-    if (iter >= maxQrSteps || ++passes > passCap) {
-      converged = false;
-      break;
-    }
-    // Negligible elements: kase 1 if s(m) and e(l-1) are negligible and
-    // l < m; 2 if s(l) is negligible and l < m; 3 if e(l-1) is negligible,
-    // l < m and s(l..m) are not (QR step); 4 if e(m-1) is negligible
-    // (convergence).
-    int32_t l = 0;
-    for (int32_t ll = 1; ll <= m; ++ll) {
-      l = m - ll;
-      if (l == 0) break;
-      const long double test = std::fabs(s(l)) + std::fabs(s(l + 1));
-      const long double ztest = test + std::fabs(e(l));
-      if (ztest == test) {
-        e(l) = 0.0L;
-        break;
+  // Main iteration for the singular values: implicit-shift QR on the upper
+  // bidiagonal s(1..m), e(1..m-1) (Demmel and Kahan's design). Off-diagonal
+  // elements are dropped when they are small against their neighbourhood
+  // (relative tests, so that tiny singular values of graded matrices keep
+  // their digits); the sweep runs from the larger end of the block towards
+  // the smaller; and a zero shift is taken when the shift would be lost
+  // against the largest value of the block, which makes the smallest values
+  // converge linearly instead of stalling.
+  //
+  // An n < p matrix leaves s(m) = 0 with m = n + 1: rotations from the right
+  // chase e(m-1) out, and the last value is 0.
+  long double cs, sn, t1, f, g;
+  if (m > n) {
+    f = e(m - 1);
+    e(m - 1) = 0.0L;
+    for (int32_t k = m - 1; k >= 1; --k) {
+      t1 = s(k);
+      Rotg(t1, f, cs, sn);
+      s(k) = t1;
+      if (k != 1) {
+        f = -sn * e(k - 1);
+        e(k - 1) = cs * e(k - 1);
       }
+      Rot(p, VP(1, k), VP(1, m), cs, sn);
     }
-    int kase;
-    if (l == m - 1) {
-      kase = 4;
-    } else {
-      const int32_t lp1 = l + 1, mp1 = m + 1;
-      int32_t ls = l;
-      for (int32_t lls = lp1; lls <= mp1; ++lls) {
-        ls = m - lls + lp1;
-        if (ls == l) break;
-        long double test = 0.0L;
-        if (ls != m) test += std::fabs(e(ls));
-        if (ls != l + 1) test += std::fabs(e(ls - 1));
-        const long double ztest = test + std::fabs(s(ls));
-        if (ztest == test) {
-          s(ls) = 0.0L;
+    --m;
+  }
+  bool converged = true;
+  const int32_t nd = m;
+  if (nd > 1) {
+    // tol: the relative accuracy asked of every value (a small multiple of
+    // the rounding unit: a dropped element is a backward error of that size,
+    // so the vectors keep their residual); thresh: the absolute floor, a
+    // fraction of an estimate of the smallest singular value.
+    const long double tol = 10.0L * LDBL_EPSILON;
+    long double mu = std::fabs(s(1)), sminoa = mu;
+    for (int32_t i = 2; i <= nd && mu != 0.0L; ++i) {
+      mu = std::fabs(s(i)) * (mu / (mu + std::fabs(e(i - 1))));
+      sminoa = std::min(sminoa, mu);
+    }
+    sminoa /= std::sqrt(static_cast<long double>(nd));
+    // The budget counts inner steps of the sweeps: maxQrSteps sweeps of full
+    // length per singular value on average.
+    const int64_t budget = static_cast<int64_t>(std::max(maxQrSteps, 0)) * nd * nd;
+    const long double thresh = std::max(tol * sminoa, static_cast<long double>(budget) * LDBL_MIN);
+    int64_t steps = 0;
+    int32_t oldll = -1, oldm = -1;
+    int dir = 1;  // 1: chase from the top down; 2: from the bottom up
+    while (m > 1) {
+      // The block ll..m: e(ll-1) is negligible (or ll = 1).
+      long double smax = std::fabs(s(m));
+      int32_t ll = 0;
+      for (int32_t i = m - 1; i >= 1; --i) {
+        const long double abse = std::fabs(e(i));
+        if (abse <= thresh) {
+          e(i) = 0.0L;
+          ll = i;
           break;
         }
+        smax = std::max({smax, std::fabs(s(i)), abse});
       }
-      if (ls == l) {
-        kase = 3;
-      } else if (ls == m) {
-        kase = 1;
-      } else {
-        kase = 2;
-        l = ls;
+      if (ll == m - 1) {  // s(m) has converged
+        --m;
+        continue;
       }
-    }
-    l = l + 1;
-
-    long double cs, sn, t1, f, g;
-    switch (kase) {
-      case 1: {  // deflate negligible s(m)
-        const int32_t mm1 = m - 1;
-        f = e(m - 1);
-        e(m - 1) = 0.0L;
-        for (int32_t k = mm1; k >= l; --k) {
-          t1 = s(k);
-          Rotg(t1, f, cs, sn);
-          s(k) = t1;
-          if (k != l) {
-            f = -sn * e(k - 1);
-            e(k - 1) = cs * e(k - 1);
+      ++ll;
+      if (steps >= budget) {
+        converged = false;
+        break;
+      }
+      if (ll > oldm || m < oldll) dir = std::fabs(s(ll)) >= std::fabs(s(m)) ? 1 : 2;
+      // Relative convergence tests along the chase direction. mu follows the
+      // recurrence whose minimum estimates the smallest singular value of
+      // the block: e(i) is negligible when it is below tol * mu.
+      long double sminl;
+      bool split = false;
+      if (dir == 1) {
+        if (std::fabs(e(m - 1)) <= tol * std::fabs(s(m))) {
+          e(m - 1) = 0.0L;
+          continue;
+        }
+        mu = std::fabs(s(ll));
+        sminl = mu;
+        for (int32_t i = ll; i <= m - 1; ++i) {
+          if (std::fabs(e(i)) <= tol * mu) {
+            e(i) = 0.0L;
+            split = true;
+            break;
           }
-          Rot(p, VP(1, k), VP(1, m), cs, sn);
+          mu = std::fabs(s(i + 1)) * (mu / (mu + std::fabs(e(i))));
+          sminl = std::min(sminl, mu);
         }
-        break;
+      } else {
+        if (std::fabs(e(ll)) <= tol * std::fabs(s(ll))) {
+          e(ll) = 0.0L;
+          continue;
+        }
+        mu = std::fabs(s(m));
+        sminl = mu;
+        for (int32_t i = m - 1; i >= ll; --i) {
+          if (std::fabs(e(i)) <= tol * mu) {
+            e(i) = 0.0L;
+            split = true;
+            break;
+          }
+          mu = std::fabs(s(i)) * (mu / (mu + std::fabs(e(i))));
+          sminl = std::min(sminl, mu);
+        }
       }
-      case 2: {  // split at negligible s(l)
-        f = e(l - 1);
-        e(l - 1) = 0.0L;
-        for (int32_t k = l; k <= m; ++k) {
-          t1 = s(k);
-          Rotg(t1, f, cs, sn);
-          s(k) = t1;
-          f = -sn * e(k);
-          e(k) = cs * e(k);
-          Rot(n, UP(1, k), UP(1, l - 1), cs, sn);
+      if (split) continue;
+      oldll = ll;
+      oldm = m;
+
+      // The shift: the smaller singular value of the trailing (or leading)
+      // 2 x 2 block, unless it is negligible against the block's scale.
+      long double shift = 0.0L;
+      if (!(static_cast<long double>(nd) * tol * (sminl / smax) <= LDBL_EPSILON)) {
+        long double sll;
+        if (dir == 1) {
+          sll = std::fabs(s(ll));
+          shift = SmallerSingularValue(s(m - 1), e(m - 1), s(m));
+        } else {
+          sll = std::fabs(s(m));
+          shift = SmallerSingularValue(s(ll), e(ll), s(ll + 1));
         }
-        break;
+        if (sll == 0.0L || (shift / sll) * (shift / sll) < LDBL_EPSILON) shift = 0.0L;
       }
-      case 3: {  // one QR step
-        const long double scale =
-            std::max({std::fabs(s(m)), std::fabs(s(m - 1)), std::fabs(e(m - 1)), std::fabs(s(l)),
-                      std::fabs(e(l))});
-        const long double sm = s(m) / scale, smm1 = s(m - 1) / scale, emm1 = e(m - 1) / scale,
-                          sl = s(l) / scale, el = e(l) / scale;
-        const long double b = ((smm1 + sm) * (smm1 - sm) + emm1 * emm1) / 2.0L;
-        const long double c = (sm * emm1) * (sm * emm1);
-        long double shift = 0.0L;
-        if (b != 0.0L || c != 0.0L) {
-          shift = std::sqrt(b * b + c);
-          if (b < 0.0L) shift = -shift;
-          shift = c / (b + shift);
+      steps += m - ll;
+
+      long double r, cl, sl, cr, sr;
+      if (shift == 0.0L) {
+        // Zero-shift sweep: every element is computed from products and
+        // rotations of its neighbours without cancellation.
+        if (dir == 1) {
+          long double c = 1.0L, oc = 1.0L, os = 0.0L, sg = 0.0L;
+          for (int32_t i = ll; i <= m - 1; ++i) {
+            Givens(s(i) * c, e(i), c, sg, r);
+            if (i > ll) e(i - 1) = os * r;
+            Givens(oc * r, s(i + 1) * sg, oc, os, s(i));
+            Rot(p, VP(1, i), VP(1, i + 1), c, sg);
+            Rot(n, UP(1, i), UP(1, i + 1), oc, os);
+          }
+          const long double hh = s(m) * c;
+          s(m) = hh * oc;
+          e(m - 1) = hh * os;
+          if (std::fabs(e(m - 1)) <= thresh) e(m - 1) = 0.0L;
+        } else {
+          long double c = 1.0L, oc = 1.0L, os = 0.0L, sg = 0.0L;
+          for (int32_t i = m; i >= ll + 1; --i) {
+            Givens(s(i) * c, e(i - 1), c, sg, r);
+            if (i < m) e(i) = os * r;
+            Givens(oc * r, s(i - 1) * sg, oc, os, s(i));
+            Rot(n, UP(1, i - 1), UP(1, i), c, -sg);
+            Rot(p, VP(1, i - 1), VP(1, i), oc, -os);
+          }
+          const long double hh = s(ll) * c;
+          s(ll) = hh * oc;
+          e(ll) = hh * os;
+          if (std::fabs(e(ll)) <= thresh) e(ll) = 0.0L;
         }
-        f = (sl + sm) * (sl - sm) + shift;
-        g = sl * el;
-        // Chase zeros.
-        const int32_t mm1 = m - 1;
-        for (int32_t k = l; k <= mm1; ++k) {
-          Rotg(f, g, cs, sn);
-          if (k != l) e(k - 1) = f;
-          f = cs * s(k) + sn * e(k);
-          e(k) = cs * e(k) - sn * s(k);
-          g = sn * s(k + 1);
-          s(k + 1) = cs * s(k + 1);
-          Rot(p, VP(1, k), VP(1, k + 1), cs, sn);
-          Rotg(f, g, cs, sn);
-          s(k) = f;
-          f = cs * e(k) + sn * s(k + 1);
-          s(k + 1) = -sn * e(k) + cs * s(k + 1);
-          g = sn * e(k + 1);
-          e(k + 1) = cs * e(k + 1);
-          if (k < n) Rot(n, UP(1, k), UP(1, k + 1), cs, sn);
+      } else if (dir == 1) {
+        // Shifted sweep from the top: the first rotation makes the
+        // transformation implicitly that of B^T B - shift^2 I.
+        f = (std::fabs(s(ll)) - shift) * ((s(ll) < 0.0L ? -1.0L : 1.0L) + shift / s(ll));
+        g = e(ll);
+        for (int32_t i = ll; i <= m - 1; ++i) {
+          Givens(f, g, cr, sr, r);
+          if (i > ll) e(i - 1) = r;
+          f = cr * s(i) + sr * e(i);
+          e(i) = cr * e(i) - sr * s(i);
+          g = sr * s(i + 1);
+          s(i + 1) = cr * s(i + 1);
+          Givens(f, g, cl, sl, r);
+          s(i) = r;
+          f = cl * e(i) + sl * s(i + 1);
+          s(i + 1) = cl * s(i + 1) - sl * e(i);
+          if (i < m - 1) {
+            g = sl * e(i + 1);
+            e(i + 1) = cl * e(i + 1);
+          }
+          Rot(p, VP(1, i), VP(1, i + 1), cr, sr);
+          Rot(n, UP(1, i), UP(1, i + 1), cl, sl);
         }
         e(m - 1) = f;
-        ++iter;
-        break;
-      }
-      default: {  // convergence: make the singular value non-negative
-        if (s(l) < 0.0L) {
-          s(l) = -s(l);
-          Scal(p, -1.0L, VP(1, l));
+        if (std::fabs(e(m - 1)) <= thresh) e(m - 1) = 0.0L;
+      } else {
+        // Shifted sweep from the bottom.
+        f = (std::fabs(s(m)) - shift) * ((s(m) < 0.0L ? -1.0L : 1.0L) + shift / s(m));
+        g = e(m - 1);
+        for (int32_t i = m; i >= ll + 1; --i) {
+          Givens(f, g, cr, sr, r);
+          if (i < m) e(i) = r;
+          f = cr * s(i) + sr * e(i - 1);
+          e(i - 1) = cr * e(i - 1) - sr * s(i);
+          g = sr * s(i - 1);
+          s(i - 1) = cr * s(i - 1);
+          Givens(f, g, cl, sl, r);
+          s(i) = r;
+          f = cl * e(i - 1) + sl * s(i - 1);
+          s(i - 1) = cl * s(i - 1) - sl * e(i - 1);
+          if (i > ll + 1) {
+            g = sl * e(i - 2);
+            e(i - 2) = cl * e(i - 2);
+          }
+          Rot(n, UP(1, i - 1), UP(1, i), cr, -sr);
+          Rot(p, VP(1, i - 1), VP(1, i), cl, -sl);
         }
-        iter = 0;
-        --m;
-        break;
+        e(ll) = f;
+        if (std::fabs(e(ll)) <= thresh) e(ll) = 0.0L;
       }
     }
   }
+  // Non-negative singular values.
+  for (int32_t i = 1; i <= nd; ++i)
+    if (s(i) < 0.0L) {
+      s(i) = -s(i);
+      Scal(p, -1.0L, VP(1, i));
+    }
   for (int32_t i = 1; i <= std::min(p, n + 1); ++i)
     if (!std::isfinite(s(i))) Fail(TMatrixErrc::Overflow, "singular value decomposition overflowed");
   if (!converged) Fail(TMatrixErrc::NotConverged, "singular value decomposition did not converge");

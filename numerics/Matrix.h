@@ -1,7 +1,9 @@
 // Dense real matrices in 80-bit extended precision: the record in which
 // matrices travel between nodes (TArrRec), the small matrix and vector
-// classes, the singular value decomposition (LINPACK DSVDC: Householder
-// bidiagonalisation, then implicit-shift QR with Givens rotations) and the
+// classes, the singular value decomposition (Householder bidiagonalisation
+// as in LINPACK DSVDC, then implicit-shift QR with Givens rotations, with
+// Demmel and Kahan's zero-shift sweeps and convergence tests relative to
+// each value's neighbourhood, so that graded matrices converge) and the
 // matrix operations built on it.
 //
 // Errors: every operation checks its operands and reports bad shapes,
@@ -26,7 +28,7 @@ enum class TMatrixErrc : int {
   ShapeMismatch = 2,  // operand sizes do not fit together
   NotSquare = 3,      // a square matrix is needed
   NonFinite = 4,      // an operand holds NaN or an infinity
-  NotConverged = 5,   // the QR iteration of the SVD hit its step cap
+  NotConverged = 5,   // the QR iteration of the SVD used up its budget
   TooLarge = 6,       // element count does not fit the index range
   Overflow = 7,       // a result left the range of 80-bit reals
 };
@@ -147,14 +149,16 @@ class TMyMatrix {
 // digit 1 gives all n left vectors (U n x n), 2 or more the first min(n, p)
 // (U n x min(n, p)); the units digit must be 1 (V is always formed).
 // Construction throws EMatrixError: BadShape, NonFinite (M holds NaN or
-// infinity), NotConverged (30 QR steps without a singular value
-// converging) or Overflow (elements so close to the largest 80-bit value
-// that a column norm overflows).
+// infinity), NotConverged (the QR iteration used up its budget) or Overflow
+// (elements so close to the largest 80-bit value that a column norm
+// overflows).
 class TSVD {
  public:
-  static constexpr int kMaxQrSteps = 30;
+  static constexpr int kMaxQrSteps = 10;
 
-  // maxQrSteps: the cap of QR steps for one singular value.
+  // maxQrSteps: the budget of the QR iteration, in full-length sweeps per
+  // singular value on average (maxQrSteps * k^2 inner steps for a k x k
+  // bidiagonal; ordinary matrices take about 2).
   explicit TSVD(const TMyMatrix& m, int job = 11, int maxQrSteps = kMaxQrSteps);
 
   int32_t N() const { return n_; }

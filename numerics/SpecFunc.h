@@ -42,7 +42,9 @@ long double FactorialReal(long double x);
 // x!! as the product x (x-2) (x-4) ... of the factors greater than 1; 1 for
 // 0 <= x <= 1; FactorialOfNegative for x < 0.
 long double DoubleFactorialReal(long double x);
-// ln Gamma(x) for x > 0; SpecialFnInfinity for x <= 0.
+// ln Gamma(x) for x > 0; SpecialFnInfinity for x <= 0 (also for the negative
+// non-integers, where ln |Gamma(x)| is finite: the sentinel is the function's
+// documented value there).
 long double LnGammaReal(long double x);
 // kind ErfKind, ErfcKind or ErfcxKind (another kind raises invalid, NaN).
 long double ErrorFunction(int kind, long double x);
@@ -53,10 +55,15 @@ long double ErfFinish(int kind, long double r, long double x);
 
 // Jacobi elliptic functions of argument u and parameter m (0 <= m <= 1):
 // kind 1 sn, 2 cn, 3 dn. Another kind, or m outside [0, 1], raises invalid
-// and gives NaN.
+// and gives NaN (the functions have finite values for m < 0 and m > 1 too,
+// through the reciprocal-parameter and imaginary-modulus transformations;
+// they are not computed here). For 0 < m < 1, u is reduced by the half period
+// 2K with K carried to about 128 bits: within 1e-18 up to |u| = 1e20, and
+// NaN with invalid beyond.
 long double JacobiElliptic(int kind, long double u, long double m);
 // Complete elliptic integrals of the first and second kind, parameter m <= 1
-// (m > 1 raises invalid). EllipticK(1) = SpecialFnInfinity, EllipticE(1) = 1.
+// (m > 1, where the integrals are complex, raises invalid).
+// EllipticK(1) = SpecialFnInfinity, EllipticE(1) = 1.
 long double EllipticK(long double m);
 long double EllipticE(long double m);
 // 1 / cosh x, without overflow for large |x|.

@@ -16,6 +16,8 @@
 // I and K at a rotated zeta), and its Maclaurin series inside.
 #include "numerics/SpecFunc_Bessel.h"
 
+#include "numerics/PairPrecision.h"
+
 #include <cfenv>
 #include <cmath>
 #include <complex>
@@ -36,8 +38,9 @@ constexpr long double kHuge = 1e1000L;          // rescaling step of the backwar
 constexpr int kMaxIter = 2000000;               // continued fractions
 constexpr int kMaxOrderSteps = 1000000;         // recurrence steps between mu and nu
 constexpr long double kAsymRadius = 30.0L;      // Hankel expansion from here, if |u| >= nu^2/4 too
-// Beyond this |z| the phase of Ai(z) keeps no significant digit: (0.5 / eps)^(2/3).
-constexpr long double kAiryLimit = 4.4e12L;
+// Beyond this |z| the phase 2/3 |z|^(3/2) of Ai(z), carried to about 128
+// bits, is no longer good to 1e-16 absolute.
+constexpr long double kAiryLimit = 1e14L;
 // Ai(0) and -Ai'(0).
 constexpr long double kAiry0 = 0.355028053887817239260063186004183176L;
 constexpr long double kAiryD0 = 0.258819403792806798405183560189203963L;
@@ -410,8 +413,8 @@ JYH Invalid4() {
   return JYH{n, n, n, n};
 }
 
-// nu >= 0, Re z >= 0, Im z >= 0.
-JYH FirstQuadrant(C z, long double nu) {
+// nu >= 0, Re z >= 0, Im z >= 0: from the engine at u = -iz.
+JYH FromEngine(C z, long double nu) {
   const C u(z.imag(), -z.real());  // -i z, Re u >= 0
   const ScaledIK r = ComputeScaledIK(u, nu);
   if (!r.ok) return Invalid4();
@@ -423,6 +426,117 @@ JYH FirstQuadrant(C z, long double nu) {
   out.y = C(d.imag(), -d.real());  // -i (H1 - J)
   out.h2 = 2.0L * out.j - out.h1;
   return out;
+}
+
+// Leading terms of Debye's expansions for large orders: ln J_nu(x) below the
+// turning point (x < nu), ln I_nu(x) (x > 0). Their relative error is O(1/nu),
+// enough to tell a value that underflows far below the smallest subnormal.
+long double LnJBelowTurningPoint(long double nu, long double x) {
+  const long double q = x / nu;
+  const long double th = std::sqrt((1.0L - q) * (1.0L + q));     // tanh alpha, sech alpha = x / nu
+  const long double alpha = std::log((1.0L + th) / q);           // arccosh(nu / x)
+  return nu * (th - alpha) - 0.5L * std::log(2.0L * kPi * nu * th);
+}
+
+long double LnIOfLargeOrder(long double nu, long double x) {
+  const long double z = x / nu;
+  const long double r = std::sqrt(1.0L + z * z);
+  return nu * (r + std::log(z / (1.0L + r))) - 0.5L * std::log(2.0L * kPi * nu) - 0.25L * std::log(1.0L + z * z);
+}
+
+// Below this the value is 0 in 80 bits (ln of the smallest subnormal is about
+// -11398.8), with a margin for the error of the leading terms.
+constexpr long double kLnUnderflow = -11405.0L;
+// Above this it overflows (ln of the largest value is about 11356.5).
+constexpr long double kLnOverflow = 11362.0L;
+// From this order on, an underflow is recognised before the engine runs.
+constexpr long double kLargeOrder = 1000.0L;
+
+// J_nu(x) and Y_nu(x) for x > nu >= 2 below the reach of Hankel's expansion,
+// by the upward recurrence C_(k+1) = (2k / x) C_k - C_(k-1) from the order
+// mu = nu - floor(nu). For orders below x both solutions oscillate with the
+// same envelope, so the recurrence neither amplifies nor damps the rounding
+// of either: the error stays a few units of the envelope, where the engine's
+// continued fraction would need about x terms.
+bool UpwardJY(long double x, long double nu, long double& j, long double& y) {
+  const long double nl = std::floor(nu);
+  if (!(nl <= kMaxOrderSteps)) return false;
+  const long double mu = nu - nl;
+  const JYH a = FromEngine(C(x, 0.0L), mu), b = FromEngine(C(x, 0.0L), mu + 1.0L);
+  long double j0 = a.j.real(), y0 = a.y.real(), j1 = b.j.real(), y1 = b.y.real();
+  if (std::isnan(j0) || std::isnan(j1) || std::isnan(y0) || std::isnan(y1)) return false;
+  const int steps = static_cast<int>(nl) - 1;
+  for (int k = 1; k <= steps; ++k) {
+    const long double f = 2.0L * (mu + k) / x;
+    const long double j2 = f * j1 - j0, y2 = f * y1 - y0;
+    j0 = j1;
+    j1 = j2;
+    y0 = y1;
+    y1 = y2;
+  }
+  j = j1;
+  y = y1;
+  return true;
+}
+
+// nu >= 0, x > 0: J and Y real, H1 = J + iY and H2 = J - iY, so that no
+// rounding noise of the complex engine shows as an imaginary part.
+JYH RealPositive(long double x, long double nu) {
+  long double j, y;
+  if (nu >= kLargeOrder && x < nu && LnJBelowTurningPoint(nu, x) < kLnUnderflow) {
+    j = 0.0L;
+    y = -std::numeric_limits<long double>::infinity();
+  } else if (x > nu && nu >= 2.0L && !(x >= kAsymRadius && x >= 0.25L * nu * nu)) {
+    if (!UpwardJY(x, nu, j, y)) return Invalid4();
+  } else {
+    const JYH v = FromEngine(C(x, 0.0L), nu);
+    j = v.j.real();
+    y = v.y.real();
+  }
+  return JYH{C(j, 0.0L), C(y, 0.0L), C(j, y), C(j, -y)};
+}
+
+// The same recurrence off the real axis (Re z >= 0, Im z > 0), on H1 and H2:
+// each is computed to its own relative accuracy, however different their
+// sizes. The error of the other solution that a step admits grows by about
+// e^(nu^2 Im z / (2 |z|^2)) over the recurrence; it is used where that
+// exponent is at most 1/2.
+bool UpwardHankel(C z, long double nu, JYH& out) {
+  const long double nl = std::floor(nu);
+  if (!(nl <= kMaxOrderSteps)) return false;
+  const long double mu = nu - nl;
+  const JYH a = FromEngine(z, mu), b = FromEngine(z, mu + 1.0L);
+  C p0 = a.h1, q0 = a.h2, p1 = b.h1, q1 = b.h2;
+  if (std::isnan(p0.real()) || std::isnan(p1.real()) || std::isnan(q0.real()) || std::isnan(q1.real())) return false;
+  const C inv = 1.0L / z;
+  const int steps = static_cast<int>(nl) - 1;
+  for (int k = 1; k <= steps; ++k) {
+    const C f = (2.0L * (mu + k)) * inv;
+    const C p2 = f * p1 - p0, q2 = f * q1 - q0;
+    p0 = p1;
+    p1 = p2;
+    q0 = q1;
+    q1 = q2;
+  }
+  out.h1 = p1;
+  out.h2 = q1;
+  out.j = 0.5L * (p1 + q1);
+  const C d = 0.5L * (p1 - q1);
+  out.y = C(d.imag(), -d.real());  // (H1 - H2) / (2i)
+  return true;
+}
+
+// nu >= 0, Re z >= 0, Im z >= 0.
+JYH FirstQuadrant(C z, long double nu) {
+  if (z.imag() == 0.0L) return RealPositive(z.real(), nu);
+  const long double az = std::abs(z);
+  if (az > nu && nu >= 2.0L && !(az >= kAsymRadius && az >= 0.25L * nu * nu) &&
+      nu * nu * z.imag() <= az * az) {
+    JYH out;
+    if (UpwardHankel(z, nu, out)) return out;
+    return Invalid4();
+  }
+  return FromEngine(z, nu);
 }
 
 JYH Conjugated(const JYH& v) {
@@ -464,25 +578,33 @@ JYH AllOrders(C z, long double nu) {
 // I and K of a complex argument (z != 0).
 void ModifiedAll(C z, long double nu, C& iv, C& kv) {
   const long double m = std::fabs(nu);
-  C im, km;
-  if (z.real() >= 0.0L) {
-    const ScaledIK r = ComputeScaledIK(z, m);
-    if (!r.ok) {
-      iv = kv = C(QuietNaN(), QuietNaN());
-      return;
-    }
-    im = r.is * std::exp(z);
-    km = r.ks * std::exp(-z);
+  // I and K at w = z (right half-plane) or w = -z (left one).
+  const bool left = z.real() < 0.0L;
+  const C w = left ? -z : z;
+  C iw, kw;
+  const long double lnI = (w.imag() == 0.0L && m >= kLargeOrder) ? LnIOfLargeOrder(m, w.real()) : 0.0L;
+  const long double inf = std::numeric_limits<long double>::infinity();
+  if (lnI < kLnUnderflow) {
+    iw = C(0.0L, 0.0L);
+    kw = C(inf, 0.0L);
+  } else if (lnI > kLnOverflow) {
+    iw = C(inf, 0.0L);
+    kw = C(0.0L, 0.0L);
   } else {
-    // z = w e^(+-i pi), w = -z; the sign is that of Im z (the negative axis takes +).
-    const C w = -z;
     const ScaledIK r = ComputeScaledIK(w, m);
     if (!r.ok) {
       iv = kv = C(QuietNaN(), QuietNaN());
       return;
     }
-    const C iw = r.is * std::exp(w);
-    const C kw = r.ks * std::exp(-w);
+    iw = r.is * std::exp(w);
+    kw = r.ks * std::exp(-w);
+  }
+  C im, km;
+  if (!left) {
+    im = iw;
+    km = kw;
+  } else {
+    // z = w e^(+-i pi); the sign is that of Im z (the negative axis takes +).
     const long double sg = z.imag() >= 0.0L ? 1.0L : -1.0L;
     const C e = ExpIPi(sg * m);
     im = e * iw;
@@ -546,21 +668,95 @@ C AiryMaclaurin(C z, bool bi) {
   return kAiry0 * f - kAiryD0 * g;
 }
 
+// zeta = 2/3 t^(3/2) for t > 0, to about 128 bits: the phase and the
+// exponent of the Airy functions, which need it to far better than their
+// own rounding once zeta is large.
+TPair AiryZeta(long double t) {
+  const TPair p = PairMul(PairSqrt(TPair{t, 0.0L}), t);
+  return PairDiv(PairMul(p, 2.0L), TPair{3.0L, 0.0L});
+}
+
+// zeta = 2/3 z^(3/2) (principal branch) for z = x + iy, both parts to about
+// 128 bits: sqrt z from |z| + |x| without cancellation, then z sqrt z.
+void AiryZeta(long double x, long double y, TPair& zr, TPair& zi) {
+  const TPair r = PairSqrt(PairAdd(PairProduct(x, x), PairProduct(y, y)));
+  TPair wr, wi;
+  if (x >= 0.0L) {
+    wr = PairSqrt(PairMul(PairAdd(r, x), 0.5L));
+    wi = PairDiv(TPair{y, 0.0L}, PairMul(wr, 2.0L));
+  } else {
+    wi = PairSqrt(PairMul(PairAdd(r, -x), 0.5L));
+    if (y < 0.0L) wi = PairNeg(wi);
+    wr = PairDiv(TPair{y, 0.0L}, PairMul(wi, 2.0L));
+  }
+  const TPair pr = PairAdd(PairMul(wr, x), PairNeg(PairMul(wi, y)));
+  const TPair pim = PairAdd(PairMul(wi, x), PairMul(wr, y));
+  zr = PairDiv(PairMul(pr, 2.0L), TPair{3.0L, 0.0L});
+  zi = PairDiv(PairMul(pim, 2.0L), TPair{3.0L, 0.0L});
+}
+
+// The asymptotic series of the Airy functions in 1/zeta (DLMF 9.7): with
+// u_0 = 1, u_k = u_(k-1) (6k-5)(6k-3)(6k-1) / (216 k (2k-1)),
+//   s = sum (-1)^k u_k zeta^-k,
+//   p = sum (-1)^k u_2k zeta^-2k, q = sum (-1)^k u_(2k+1) zeta^-(2k+1).
+// Summed until the terms fall below the rounding or start to grow (from
+// |zeta| = 25 on, the smallest term is below e^-50).
+struct AirySums {
+  C s, p, q;
+};
+
+AirySums AiryAsymptoticSums(C zeta) {
+  const C inv = 1.0L / zeta;
+  AirySums r{C(1.0L, 0.0L), C(1.0L, 0.0L), C(0.0L, 0.0L)};
+  C power(1.0L, 0.0L);
+  long double u = 1.0L, last = 1.0L;
+  for (int k = 1; k <= 200; ++k) {
+    u *= (6.0L * k - 5.0L) * (6.0L * k - 3.0L) * (6.0L * k - 1.0L) / (216.0L * k * (2.0L * k - 1.0L));
+    power *= inv;
+    const C term = u * power;
+    const long double size = std::abs(term);
+    if (size > last) break;
+    last = size;
+    r.s += (k % 2 != 0) ? -term : term;
+    if (k % 2 == 0) r.p += (k % 4 == 0) ? term : -term;
+    else r.q += (k % 4 == 1) ? term : -term;
+    if (size <= 0.25L * kEps * std::abs(r.s)) break;
+  }
+  return r;
+}
+
+// From this t = -x on, Ai(x) and Bi(x) come from the expansion (zeta >= 27.7).
+constexpr long double kAiryAsymptoticFrom = 12.0L;
+// From this |z| on, the complex Ai comes from the expansion (|zeta| >= 29.4).
+constexpr long double kComplexAiryAsymptoticFrom = 12.5L;
+
 long double AiryRealValue(bool bi, long double x) {
   if (std::isnan(x)) return x;
   if (std::fabs(x) <= 1.0L) return AiryMaclaurin(C(x, 0.0L), bi).real();
   constexpr long double kThird = 1.0L / 3.0L;
   if (x > 0.0L) {
-    const long double zeta = 2.0L / 3.0L * x * std::sqrt(x);
-    const ScaledIK r = ComputeScaledIK(C(zeta, 0.0L), kThird);
+    const TPair zeta = AiryZeta(x);
+    const ScaledIK r = ComputeScaledIK(C(zeta.hi, 0.0L), kThird);
     if (!r.ok) return QuietNaN();
     const long double root = std::sqrt(x / 3.0L);
-    const long double k = r.ks.real() * std::exp(-zeta);
+    // e^-zeta and e^zeta from both parts of zeta.
+    const long double k = r.ks.real() * std::exp(-zeta.hi) * std::exp(-zeta.lo);
     if (!bi) return root * k / kPi;
-    return root * (2.0L * r.is.real() * std::exp(zeta) + kSqrt3 / kPi * k);
+    return root * (2.0L * r.is.real() * std::exp(zeta.hi) * std::exp(zeta.lo) + kSqrt3 / kPi * k);
   }
   const long double t = -x;
   if (t > kAiryLimit) return QuietNaN();
+  if (t >= kAiryAsymptoticFrom) {
+    // Ai(-t) = (cos(zeta - pi/4) p + sin(zeta - pi/4) q) / (sqrt(pi) t^1/4),
+    // Bi(-t) = (-sin(zeta - pi/4) p + cos(zeta - pi/4) q) / (sqrt(pi) t^1/4).
+    const TPair zeta = AiryZeta(t);
+    const AirySums sums = AiryAsymptoticSums(C(zeta.hi, 0.0L));
+    long double c, s;
+    PairCosSin(PairAdd(zeta, -kPi / 4.0L), c, s);
+    const long double p = sums.p.real(), q = sums.q.real();
+    const long double amp = 1.0L / (std::sqrt(kPi) * std::sqrt(std::sqrt(t)));
+    return bi ? amp * (-s * p + c * q) : amp * (c * p + s * q);
+  }
   const long double zeta = 2.0L / 3.0L * t * std::sqrt(t);
   const JYH v = NonNegativeOrder(C(zeta, 0.0L), kThird);
   const long double j = v.j.real(), y = v.y.real();
@@ -569,9 +765,55 @@ long double AiryRealValue(bool bi, long double x) {
   return -half * (j / kSqrt3 + y);
 }
 
+// e^(-a) c for a = hi + lo, in two halves of e^(-hi) so that a result near
+// the ends of the range neither overflows nor underflows early.
+C ScaledByExp(C c, TPair a) {
+  const long double half = std::exp(-0.5L * a.hi);
+  return ((c * std::exp(-a.lo)) * half) * half;
+}
+
+// Ai(z) for |z| >= kComplexAiryAsymptoticFrom, z not real.
+C ComplexAiryAsymptotic(C z) {
+  const long double th = std::arg(z);
+  if (std::fabs(th) <= 2.0L * kPi / 3.0L) {
+    // Ai(z) = e^-zeta s / (2 sqrt(pi) z^1/4).
+    TPair zr, zi;
+    AiryZeta(z.real(), z.imag(), zr, zi);
+    const AirySums sums = AiryAsymptoticSums(C(zr.hi, zi.hi));
+    long double c, s;
+    PairCosSin(zi, c, s);
+    const C factor = C(c, -s) * sums.s / (2.0L * std::sqrt(kPi) * std::sqrt(std::sqrt(z)));
+    return ScaledByExp(factor, zr);
+  }
+  // Near the negative axis: Ai(-w), w = -z, |arg w| < pi/3:
+  // Ai(-w) = (cos(zeta - pi/4) p + sin(zeta - pi/4) q) / (sqrt(pi) w^1/4).
+  const C w = -z;
+  TPair zr, zi;
+  AiryZeta(w.real(), w.imag(), zr, zi);
+  const AirySums sums = AiryAsymptoticSums(C(zr.hi, zi.hi));
+  long double ca, sa;
+  PairCosSin(PairAdd(zr, -kPi / 4.0L), ca, sa);
+  // cosh b and sinh b of b = Im zeta, as e^|b| (ch, sh): e^|b| is applied last.
+  const long double e = std::fabs(zi.hi);
+  const long double g = std::exp(-2.0L * e), gm1 = std::expm1(-2.0L * e);
+  const long double sign = zi.hi < 0.0L ? -1.0L : 1.0L;
+  long double ch = 0.5L * (1.0L + g), sh = -0.5L * sign * gm1;
+  const long double ch2 = ch + sh * zi.lo, sh2 = sh + ch * zi.lo;
+  ch = ch2;
+  sh = sh2;
+  const C cosz(ca * ch, -sa * sh), sinz(sa * ch, ca * sh);  // e^-|b| cos, e^-|b| sin of zeta - pi/4
+  const C factor = (cosz * sums.p + sinz * sums.q) / (std::sqrt(kPi) * std::sqrt(std::sqrt(w)));
+  return ScaledByExp(factor, TPair{-e, 0.0L});
+}
+
 C ComplexAiryValue(C z) {
   const long double r = std::abs(z);
   if (r <= 1.0L) return AiryMaclaurin(z, false);
+  if (r >= kComplexAiryAsymptoticFrom) {
+    const C ai = ComplexAiryAsymptotic(z);
+    if (r > kAiryLimit && ai != C(0.0L, 0.0L)) return C(QuietNaN(), QuietNaN());
+    return ai;
+  }
   const long double theta = std::arg(z);
   const long double phi = 1.5L * theta;  // arg zeta in (-3 pi/2, 3 pi/2]
   const long double R = 2.0L / 3.0L * r * std::sqrt(r);
@@ -588,9 +830,7 @@ C ComplexAiryValue(C z) {
     const C iw = s.is * std::exp(w);
     k = ExpIPi(-m / 3.0L) * k - C(0.0L, kPi * m) * iw;
   }
-  const C ai = std::sqrt(z) * k / (kPi * kSqrt3);
-  if (r > kAiryLimit && ai != C(0.0L, 0.0L)) return C(QuietNaN(), QuietNaN());
-  return ai;
+  return std::sqrt(z) * k / (kPi * kSqrt3);
 }
 
 }  // namespace
@@ -702,6 +942,11 @@ void CylinderFunction(const TComplexRec& zr, long double nu, Which which, TCompl
       case Which::H1: v = all.h1; break;
       case Which::H2: v = all.h2; break;
     }
+    // J is real on the positive axis and, for integer orders, on the negative
+    // one; Y on the positive axis only.
+    if (z.imag() == 0.0L &&
+        ((which == Which::J && (z.real() > 0.0L || IsIntegerOrder(nu))) || (which == Which::Y && z.real() > 0.0L)))
+      v = C(v.real(), 0.0L);
   }
   flags.Restore();
   Report(v, result);
@@ -738,6 +983,8 @@ void ComplexBesselI(const TComplexRec& zr, long double nu, TComplexRec& result) 
   } else {
     C kv;
     ModifiedAll(z, nu, v, kv);
+    // Real on the positive axis, and for integer orders on the negative one.
+    if (z.imag() == 0.0L && (z.real() > 0.0L || IsIntegerOrder(nu))) v = C(v.real(), 0.0L);
   }
   flags.Restore();
   Report(v, result);

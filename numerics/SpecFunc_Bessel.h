@@ -11,6 +11,17 @@
 // FE_OVERFLOW raised. Intermediate faults that do not reach the result raise no
 // flag. At a pole at argument 0 the functions return the sentinel 1e4000 with
 // the sign of the limit from the right.
+//
+// Orders: the engine runs up to |nu| = 1e6. From |nu| = 1000 on, J_nu(x) for
+// 0 < x < nu and I_nu(x) for real x are 0 where the leading term of Debye's
+// expansion puts them far below the smallest subnormal (Y and K then
+// overflow); beyond |nu| = 1e6 every other value is a NaN with FE_INVALID.
+// Accuracy: a few units of 1e-18 of the value (of the envelope of the
+// oscillation on the real line past the turning point); below the turning
+// point the error of orders above 5000 grows about as nu * 4e-20.
+//
+// Functions that are real on a part of the real axis (J, Y, I for x > 0; J and
+// I of integer order for x < 0) have an imaginary part of exactly 0 there.
 #pragma once
 
 #include "numerics/KComplex.h"
@@ -20,7 +31,8 @@ inline constexpr long double kBesselPoleSentinel = 1e4000L;
 
 // J_nu(x). For x < 0 the order must be an integer (J_n(-x) = (-1)^n J_n(x)) or a
 // half-integer (result 0, the real part of the principal value); any other order
-// is an invalid operation there.
+// is an invalid operation there (the principal value e^(i nu pi) J_nu(|x|) is
+// complex: ComplexBesselJ gives it).
 long double BesselJ(long double nu, long double x);
 
 // Y_nu(x). For x < 0: an integer order gives (-1)^n Y_n(|x|), a half-integer
@@ -41,7 +53,8 @@ void ComplexBesselI(const TComplexRec& z, long double nu, TComplexRec& result);
 // kind = 1: Ai(x); any other kind: Bi(x).
 long double AiryReal(int kind, long double x);
 
-// Ai(z). A real z gives an imaginary part of exactly 0. Beyond |z| = 4e12 (where
-// the phase of the result keeps no significant digit) only an underflowed 0 is
-// returned; any other result there is a NaN with FE_INVALID raised.
+// Ai(z). A real z gives an imaginary part of exactly 0. The phase 2/3 z^(3/2) is
+// carried to about 128 bits, which keeps 1e-16 of it up to |z| = 1e14; beyond,
+// only an underflowed 0 is returned, and any other result is a NaN with
+// FE_INVALID raised (for AiryReal too, at x < -1e14).
 void ComplexAiryAi(const TComplexRec& z, TComplexRec& result);

@@ -2,6 +2,8 @@
 // arithmetic-geometric mean (Abramowitz and Stegun 16.4 and 17.6).
 #include "numerics/SpecFunc.h"
 
+#include "numerics/PairPrecision.h"
+
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -28,18 +30,15 @@ long double SechReal(long double x) {
   return 1.0L / std::cosh(x);
 }
 
-long double JacobiElliptic(int kind, long double u, long double m) {
-  if (kind < 1 || kind > 3) return RaiseInvalid();
-  if (std::isnan(u) || std::isnan(m)) return kNaN;
-  if (m == 0.0L) {
-    if (kind == 1) return std::sin(u);
-    if (kind == 2) return std::cos(u);
-    return 1.0L;
-  }
-  if (m == 1.0L) return kind == 1 ? std::tanh(u) : SechReal(u);
-  if (m < 0.0L || m > 1.0L) return RaiseInvalid();
+namespace {
 
-  if (u == 0.0L) return kind == 1 ? 0.0L : 1.0L;
+// sn, cn and dn of 0 < m < 1 and |u| at most about K(m).
+void JacobiNearZero(long double u, long double m, long double& snOut, long double& cnOut, long double& dnOut) {
+  if (u == 0.0L) {
+    snOut = 0.0L;
+    cnOut = dnOut = 1.0L;
+    return;
+  }
 
   // Descending AGM: a_0 = 1, b_0 = sqrt(1 - m), c_0 = sqrt(m). The c_n are
   // formed as c_(n-1)^2 / (4 a_n), which equals (a_(n-1) - b_(n-1)) / 2
@@ -98,10 +97,73 @@ long double JacobiElliptic(int kind, long double u, long double m) {
     cn = std::copysign(1.0L / std::sqrt(1.0L + 1.0L / (cot * cot)), co);
     sn = cn / cot;
   }
+  snOut = sn;
+  cnOut = cn;
+  // dn^2 = 1 - m sn^2 = (1 - m) + m cn^2: a sum of two non-negative terms.
+  dnOut = std::sqrt(m1 + m * cn * cn);
+}
+
+// pi as a pair of 80-bit values.
+constexpr TPair kPiPair{3.14159265358979323851280895941L, -5.016557612668332023451758e-20L};
+
+// K(m), 0 < m < 1, to about 128 bits: the arithmetic-geometric mean of 1 and
+// sqrt(1 - m) in pair arithmetic.
+TPair PairEllipticK(long double m) {
+  TPair a{1.0L, 0.0L}, b = PairSqrt(PairSum(1.0L, -m));
+  for (int n = 0; n < kMaxAgmSteps; ++n) {
+    const TPair d = PairAdd(a, PairNeg(b));
+    if (std::fabs(d.hi) <= 1e-36L * a.hi) break;
+    const TPair an = PairMul(PairAdd(a, b), 0.5L);
+    b = PairSqrt(PairMul(a, b));
+    a = an;
+  }
+  return PairDiv(kPiPair, PairMul(a, 2.0L));
+}
+
+// Beyond this |u| the reduction by the period, with K to about 128 bits,
+// no longer leaves 1e-18 of the reduced argument.
+constexpr long double kJacobiLimit = 1e20L;
+
+}  // namespace
+
+long double JacobiElliptic(int kind, long double u, long double m) {
+  if (kind < 1 || kind > 3) return RaiseInvalid();
+  if (std::isnan(u) || std::isnan(m)) return kNaN;
+  if (m == 0.0L) {
+    if (kind == 1) return std::sin(u);
+    if (kind == 2) return std::cos(u);
+    return 1.0L;
+  }
+  if (m == 1.0L) return kind == 1 ? std::tanh(u) : SechReal(u);
+  if (m < 0.0L || m > 1.0L) return RaiseInvalid();
+  if (std::isinf(u) || std::fabs(u) > kJacobiLimit) return RaiseInvalid();
+
+  // sn and cn change sign and dn repeats over a half period 2K: u = 2K n + r
+  // with |r| <= K, r formed in pair arithmetic so that it keeps its digits
+  // however many periods u spans.
+  long double sn, cn, dn;
+  const TPair k = PairEllipticK(m);
+  if (std::fabs(u) <= k.hi) {
+    JacobiNearZero(u, m, sn, cn, dn);
+  } else {
+    const TPair period = PairMul(k, 2.0L);
+    const long double n = std::nearbyint(u / period.hi);
+    const TPair r = PairAdd(TPair{u, 0.0L}, PairNeg(PairMul(period, n)));
+    long double s0, c0, d0;
+    JacobiNearZero(r.hi, m, s0, c0, d0);
+    // The low part of r through the derivatives sn' = cn dn, cn' = -sn dn,
+    // dn' = -m sn cn.
+    sn = s0 + c0 * d0 * r.lo;
+    cn = c0 - s0 * d0 * r.lo;
+    dn = d0 - m * s0 * c0 * r.lo;
+    if (std::fmod(std::fabs(n), 2.0L) == 1.0L) {
+      sn = -sn;
+      cn = -cn;
+    }
+  }
   if (kind == 1) return sn;
   if (kind == 2) return cn;
-  // dn^2 = 1 - m sn^2 = (1 - m) + m cn^2: a sum of two non-negative terms.
-  return std::sqrt(m1 + m * cn * cn);
+  return dn;
 }
 
 long double EllipticK(long double m) {

@@ -187,7 +187,8 @@ TEST(BesselEdges, FloatingPointFaults) {
       {"I_0(20000)", [] { return BesselI(0.0L, 20000.0L); }, FE_OVERFLOW},
       {"Bi(800)", [] { return AiryReal(2, 800.0L); }, FE_OVERFLOW},
       {"Bi(500)", [] { return AiryReal(2, 500.0L); }, 0},
-      {"Ai(-1e13)", [] { return AiryReal(1, -1e13L); }, FE_INVALID},
+      {"Ai(-1e15)", [] { return AiryReal(1, -1e15L); }, FE_INVALID},
+      {"Ai(-1e13)", [] { return AiryReal(1, -1e13L); }, 0},
       {"Y_30(1e-200)", [] { return BesselY(30.0L, 1e-200L); }, FE_OVERFLOW},
       {"Y_3(-1e-2000)", [] { return BesselY(3.0L, -1e-2000L); }, FE_OVERFLOW},
       {"J_2000(1e-5)", [] { return BesselJ(2000.0L, 1e-5L); }, 0},
@@ -221,7 +222,7 @@ TEST(BesselEdges, FloatingPointFaults) {
   std::feclearexcept(FE_ALL_EXCEPT);
 
   TComplexRec r;
-  ComplexAiryAi(TComplexRec{-1e13L, 1.0L}, r);  // beyond the limit, not underflowed
+  ComplexAiryAi(TComplexRec{-1e15L, 1.0L}, r);  // beyond the limit, not underflowed
   EXPECT_TRUE(std::isnan(r.Re));
   EXPECT_TRUE(Raised(FE_INVALID));
   std::feclearexcept(FE_ALL_EXCEPT);

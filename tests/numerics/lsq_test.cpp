@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "graded_matrices.h"
 #include "matrix_ref.inc"
 
 namespace {
@@ -317,21 +318,11 @@ TEST(Lsi, Errors) {
   EXPECT_THROW((void)Lsi(e.Get(), nanf, g.Get(), h), EMatrixError);
 }
 
-// Deterministic uniform numbers in [-1, 1) (splitmix64).
-class TRandom {
+// Deterministic uniform numbers in [-1, 1) (splitmix64), and whole numbers.
+class TRandom : public graded::TRandom {
  public:
-  explicit TRandom(uint64_t seed) : state_(seed) {}
-  long double Next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    z ^= z >> 31;
-    return static_cast<long double>(z >> 11) * 0x1p-52L - 1.0L;
-  }
+  using graded::TRandom::TRandom;
   int32_t Int(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>((Next() + 1.0L) / 2.0L * (hi - lo + 1)) % (hi - lo + 1); }
-
- private:
-  uint64_t state_;
 };
 
 TArrRec RandomArr(TRandom& rng, int32_t rows, int32_t cols) {
@@ -416,6 +407,54 @@ TEST(Lsi, UncertifiedSolutionIsFlagged) {
     EXPECT_EQ(r.Status, kLsqInaccurate);
   }
 }
+
+// Least squares and LSI on the graded and structured matrices of
+// graded_matrices.h (whose decomposition once failed to converge): E = A,
+// f = A x0, three random constraint rows G, once with h = G x0 - 1 (x0
+// strictly feasible, the constraints inactive) and once with the first
+// constraint pushed past x0 so that it is active. The solutions are certified
+// KKT points within n eps (100 + kappa) relative, kappa = s(1) / s(n) of
+// the aimed-at values (capped at 1 / (n eps), the solvers' cut-off), the
+// accuracy a solve through the decomposition has; the unconstrained least
+// squares solution has a residual within the same bound.
+class LsiGraded : public testing::TestWithParam<graded::TFamily> {};
+
+TEST_P(LsiGraded, SolutionsAreCertified) {
+  for (const graded::TCase& c : graded::Cases(GetParam())) {
+    if (c.Sigma.empty()) continue;
+    SCOPED_TRACE(c.Name);
+    const int32_t n = c.A.Rows();
+    const long double nEps = n * kEps;
+    const long double kappa = std::min(c.Sigma.front() / c.Sigma.back(), 1.0L / nEps);
+    const long double rel = nEps * (100.0L + kappa);
+    TArrHolder e(c.A.ToArr());
+    graded::TRandom rng(static_cast<uint64_t>(n));
+    std::vector<long double> x0(static_cast<size_t>(n));
+    for (auto& v : x0) v = rng.Next();
+    const std::vector<long double> f = Mul(e.Get(), x0);
+
+    const std::vector<long double> z = LsqSvdSolve(e.Get(), f);
+    EXPECT_LE(Norm(Sub(Mul(e.Get(), z), f)), rel * Frob(e.Get()) * Norm(z));
+
+    TArrHolder g(ArrNew(3, n));
+    for (int64_t k = 0; k < 3LL * n; ++k) g.Get().Data[k] = rng.Next();
+    std::vector<long double> h = Mul(g.Get(), x0);
+    for (auto& v : h) v -= 1.0L;
+    TLdpResult r = Lsi(e.Get(), f, g.Get(), h);
+    EXPECT_EQ(r.Status, kLsqFinished);
+    EXPECT_EQ(r.Feasible, 1);
+    ExpectLsiOptimal(&e.Get(), f, g.Get(), h, r, rel);
+    h[0] += 2.0L;
+    r = Lsi(e.Get(), f, g.Get(), h);
+    EXPECT_EQ(r.Status, kLsqFinished);
+    EXPECT_EQ(r.Feasible, 1);
+    ExpectLsiOptimal(&e.Get(), f, g.Get(), h, r, rel);
+    EXPECT_GT(r.Multipliers[0], 0.0L);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LsiGraded, testing::ValuesIn(graded::kAllFamilies),
+                         [](const testing::TestParamInfo<graded::TFamily>& i) { return graded::FamilyName(i.param); });
 
 TEST(LdpLsi, RaiseNoFloatingPointFaults) {
   std::feclearexcept(FE_ALL_EXCEPT);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "graded_matrices.h"
 #include "matrix_ref.inc"
 
 namespace {
@@ -19,20 +20,7 @@ namespace {
 constexpr long double kEps = LDBL_EPSILON;
 
 // Deterministic uniform numbers in [-1, 1) (splitmix64).
-class TRandom {
- public:
-  explicit TRandom(uint64_t seed) : state_(seed) {}
-  long double Next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    z ^= z >> 31;
-    return static_cast<long double>(z >> 11) * 0x1p-52L - 1.0L;
-  }
-
- private:
-  uint64_t state_;
-};
+using graded::TRandom;
 
 TArrRec FromCols(int32_t rows, int32_t cols, const long double* data) {
   TArrRec r = ArrNew(rows, cols);
@@ -129,6 +117,48 @@ long double ReconstructionError(const TArrRec& a, const TArrRec& u, const TArrRe
       r[static_cast<size_t>(i - 1) + static_cast<size_t>(a.Rows) * (j - 1)] = El(a, i, j) - sum;
     }
   return SpectralNorm(r, a.Rows, a.Cols);
+}
+
+// ||A P A - A||_2 for a square A, by power iteration on R^T R with
+// R = A P A - A, each product with A, P or their transposes formed in 113-bit
+// arithmetic (so that an ill-conditioned P's size does not swamp the
+// residual with the rounding of the products themselves).
+long double PenroseResidual(const TArrRec& a, const TArrRec& p) {
+  using Q = __float128;
+  const int32_t n = a.Rows;
+  auto mul = [n](const TArrRec& m, bool transposed, const std::vector<Q>& x) {
+    std::vector<Q> y(static_cast<size_t>(n), 0);
+    for (int32_t j = 1; j <= n; ++j)
+      for (int32_t i = 1; i <= n; ++i) {
+        const Q mij = static_cast<Q>(transposed ? El(m, j, i) : El(m, i, j));
+        y[static_cast<size_t>(i - 1)] += mij * x[static_cast<size_t>(j - 1)];
+      }
+    return y;
+  };
+  auto residual = [&](const std::vector<Q>& x, bool transposed) {
+    // R x = A (P (A x)) - A x; R^T x = A^T (P^T (A^T x)) - A^T x.
+    const std::vector<Q> ax = mul(a, transposed, x);
+    std::vector<Q> y = mul(a, transposed, mul(p, transposed, ax));
+    for (size_t i = 0; i < y.size(); ++i) y[i] -= ax[i];
+    return y;
+  };
+  std::vector<Q> x(static_cast<size_t>(n));
+  TRandom rng(77);
+  for (Q& v : x) v = static_cast<Q>(rng.Next());
+  long double sigma = 0.0L;
+  for (int it = 0; it < 12; ++it) {
+    Q nx = 0;
+    for (Q v : x) nx += v * v;
+    const long double len = std::sqrt(static_cast<long double>(nx));
+    if (len == 0.0L) return 0.0L;
+    for (Q& v : x) v /= static_cast<Q>(len);
+    const std::vector<Q> y = residual(x, false);
+    Q ny = 0;
+    for (Q v : y) ny += v * v;
+    sigma = std::sqrt(static_cast<long double>(ny));
+    x = residual(y, true);
+  }
+  return sigma;
 }
 
 struct TSvdOut {
@@ -233,6 +263,119 @@ TEST(ArrSvd, RandomMatricesAreReconstructedAndOrthogonal) {
     for (int32_t i = 1; i < out.s.Get().Rows; ++i) EXPECT_GE(out.s.Get().Data[i - 1], out.s.Get().Data[i]);
   }
 }
+
+// Graded and structured matrices (tests/numerics/graded_matrices.h): the
+// decomposition converges on every one, with a residual ||A - U S V^T|| and
+// orthogonality ||Q^T Q - I|| within 100 n units of 80-bit rounding
+// (relative to ||A||), and singular values within 100 n eps s(1) of the
+// ones the construction aims at.
+class GradedFamily : public testing::TestWithParam<graded::TFamily> {};
+
+TEST_P(GradedFamily, SvdConverges) {
+  for (const graded::TCase& c : graded::Cases(GetParam())) {
+    SCOPED_TRACE(c.Name);
+    const int32_t n = c.A.Rows();
+    TArrHolder a(c.A.ToArr());
+    TSvdOut out;
+    ASSERT_NO_THROW(Decompose(a.Get(), out));
+    std::vector<long double> av(a.Get().Data, a.Get().Data + static_cast<size_t>(n) * n);
+    const long double norm = SpectralNorm(av, n, n);
+    const long double bound = 100.0L * n * kEps;
+    const long double recon = ReconstructionError(a.Get(), out.u.Get(), out.s.Get(), out.v.Get());
+    const long double ou = OrthogonalityError(out.u.Get()), ov = OrthogonalityError(out.v.Get());
+    EXPECT_LE(recon, bound * norm);
+    EXPECT_LE(ou, bound);
+    EXPECT_LE(ov, bound);
+    long double dev = 0.0L;
+    for (size_t i = 0; i < c.Sigma.size(); ++i) dev = std::max(dev, std::fabs(out.s.Get().Data[i] - c.Sigma[i]));
+    if (!c.Sigma.empty()) {
+      EXPECT_LE(dev, bound * c.Sigma.front());
+    }
+    for (int32_t i = 1; i < n; ++i) EXPECT_GE(out.s.Get().Data[i - 1], out.s.Get().Data[i]);
+    std::printf("    %s: residual %.1f eps ||A||, orthogonality U %.1f eps, V %.1f eps, values %.1f eps s1\n",
+                c.Name.c_str(), static_cast<double>(recon / (kEps * norm)), static_cast<double>(ou / kEps),
+                static_cast<double>(ov / kEps), static_cast<double>(c.Sigma.empty() ? 0.0L : dev / (kEps * c.Sigma.front())));
+  }
+}
+
+// The operations built on the decomposition, on the same matrices. Solve
+// and pseudo-inverse sum their terms in the fixed order V(i, h) / s(h) *
+// U(m, h) * b(m) (each term carrying 1 / s(h)), so their rounding grows with
+// kappa = s(1) / s(r) = ||A|| ||P||, s(r) the smallest value kept (above the
+// cut-off n eps s(1)):
+//   - solve, b = A x0: the residual ||A x - b|| stays within
+//     n eps ||A|| ||x|| (100 + kappa); where no value is dropped the error
+//     ||x - x0|| stays within 100 n eps kappa ||x0||;
+//   - pseudo-inverse: the Penrose condition ||A P A - A|| (products formed
+//     in 113-bit arithmetic, so that only P's own rounding counts) stays
+//     within n eps ||A|| (100 + kappa).
+TEST_P(GradedFamily, SolveAndPseudoInverseWork) {
+  for (const graded::TCase& c : graded::Cases(GetParam())) {
+    SCOPED_TRACE(c.Name);
+    const int32_t n = c.A.Rows();
+    const long double nEps = n * kEps;
+    TArrHolder a(c.A.ToArr());
+    std::vector<long double> av(a.Get().Data, a.Get().Data + static_cast<size_t>(n) * n);
+    const long double norm = SpectralNorm(av, n, n);
+
+    TArrHolder p;
+    ASSERT_NO_THROW(ArrPseudoInverse(a.Get(), p.Get()));
+    std::vector<long double> pv(p.Get().Data, p.Get().Data + static_cast<size_t>(n) * n);
+    const long double kappa = norm * SpectralNorm(pv, n, n);
+    const long double penrose = PenroseResidual(a.Get(), p.Get());
+    EXPECT_LE(penrose, nEps * norm * (100.0L + kappa));
+
+    TArrHolder x0(Random(n, 1, 31)), b, x;
+    ArrMultiply(a.Get(), x0.Get(), b.Get());
+    ASSERT_NO_THROW(ArrSvdSolve(a.Get(), b.Get(), x.Get()));
+    long double res = 0.0L, err = 0.0L;
+    for (int32_t i = 1; i <= n; ++i) {
+      long double sum = -El(b.Get(), i, 1);
+      for (int32_t j = 1; j <= n; ++j) sum += El(a.Get(), i, j) * El(x.Get(), j, 1);
+      res += sum * sum;
+      err += (El(x.Get(), i, 1) - El(x0.Get(), i, 1)) * (El(x.Get(), i, 1) - El(x0.Get(), i, 1));
+    }
+    res = std::sqrt(res);
+    err = std::sqrt(err);
+    EXPECT_LE(res, nEps * norm * FrobNorm(x.Get()) * (100.0L + kappa));
+    if (!c.Sigma.empty() && c.Sigma.back() > 2.0L * nEps * c.Sigma.front()) {
+      EXPECT_LE(err, 100.0L * nEps * kappa * FrobNorm(x0.Get()));
+    }
+    std::printf("    %s: kappa %.3g; solve residual %.3g eps ||A|| ||x||, Penrose %.3g eps ||A||\n", c.Name.c_str(),
+                static_cast<double>(kappa), static_cast<double>(res / (kEps * norm * FrobNorm(x.Get()))),
+                static_cast<double>(penrose / (kEps * norm)));
+  }
+}
+
+// The determinant is the product of the singular values, each within
+// 100 n eps s(1) of the aimed-at value, so its relative error is within the
+// sum over i of 100 n eps s(1) / s(i) (checked where that is below 1/2);
+// the sign is that of the construction, +1. Where the matrix has no aimed-at
+// values, |det| is the product of the singular values.
+TEST_P(GradedFamily, DeterminantWorks) {
+  for (const graded::TCase& c : graded::Cases(GetParam())) {
+    SCOPED_TRACE(c.Name);
+    const int32_t n = c.A.Rows();
+    TArrHolder a(c.A.ToArr());
+    long double det = 0.0L;
+    ASSERT_NO_THROW(det = ArrDeterminant(a.Get()));
+    EXPECT_TRUE(std::isfinite(det));
+    if (c.Sigma.empty()) continue;
+    long double aimed = 1.0L, bound = 0.0L;
+    for (long double si : c.Sigma) {
+      aimed *= si;
+      bound += 100.0L * n * kEps * c.Sigma.front() / si;
+    }
+    if (bound < 0.5L) {
+      EXPECT_LE(std::fabs(det / aimed - 1.0L), bound);
+    } else {
+      EXPECT_GT(det, 0.0L);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, GradedFamily, testing::ValuesIn(graded::kAllFamilies),
+                         [](const testing::TestParamInfo<graded::TFamily>& i) { return graded::FamilyName(i.param); });
 
 TEST(ArrSvd, ScaledMatrixScalesValues) {
   TArrHolder a(Random(12, 9, 77)), b(Random(12, 9, 77, 1e-10L));
