@@ -2,6 +2,7 @@
 
 #include "library/KNodes_Complex.h"
 #include "library/KNodes_ComplexSpecial.h"
+#include "library/KNodes_EigenV.h"
 #include "library/KNodes_Integral.h"
 #include "library/KNodes_Matrix.h"
 #include "library/KNodes_SpecFunc.h"
@@ -19,7 +20,7 @@ TActionTable LibraryActions()
     TActionTable t;
     for (const TActionTable& part : {NumericActions(), IntegralActions(), ComplexActions(), ComplexSpecialActions(),
                                      TableFunctionActions(), TableMathActions(), MatrixActions(), SpecialFunctionActions(),
-                                     SymbolicActions()})
+                                     SymbolicActions(), EigenValueActions()})
         AppendActions(t, part);
     return t;
 }

@@ -48,6 +48,9 @@ public:
     virtual long double BoundV(long double x) = 0;
     virtual long double BoundDV(long double x) = 0;
     virtual long double BoundDDV(long double x) = 0;
+    // Called by the search after each trial eigenvalue (a caller may let
+    // its user interface work there).
+    virtual void Progress() {}
 };
 
 // The boundary functions at one x: u, p u', v, p v', -(p u')' + q u and

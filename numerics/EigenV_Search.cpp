@@ -356,6 +356,7 @@ void TSearchRun::Iterate()
             s.TMid = st_.TMid;
             s.Eig = eig_;
             mm_ = Dtheta(s, classA_, st_.Alfa, st_.DthdeA, classB_, st_.Beta, st_.DthdeB, eigpi_, eps_);
+            s.Coeff->Progress();
             dtheta_ = mm_.Dtheta;
             dthde = mm_.Dthde;
             oneDig_ = mm_.OneDigit;

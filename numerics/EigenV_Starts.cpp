@@ -531,11 +531,14 @@ long double LcAngleToPruefer(const TSlState& s, const TSlBoundary& b, long doubl
         if (phi == -s.HalfPi) return thetaV - s.Pi;
         if (phi == s.HalfPi) return thetaV - s.TwoPi;
     }
+    // The angle of (p y', y), y = u cos phi + v sin phi, measured from the
+    // angle of u: its sine part is -sin(phi) [u, v] exactly, so that a phi
+    // near 0 cannot put the angle on the wrong side of theta_u by rounding.
     const long double c = std::cos(phi), sn = std::sin(phi);
-    const long double y = b.U * c + b.V * sn;
-    const long double pyp = b.PUP * c + b.PVP * sn;
-    long double th = AngleOf(s, y, pyp);
     const long double d = b.U * b.PVP - b.V * b.PUP;
+    const long double cross = -sn * d;
+    const long double dot = c * (b.U * b.U + b.PUP * b.PUP) + sn * (b.U * b.V + b.PUP * b.PVP);
+    long double th = thetaU + std::atan2(cross, dot);
     if (d * phi > 0.0L)
         NormaliseAngle(s, th, thetaU - s.Pi, thetaU);
     else
