@@ -5,6 +5,7 @@
 // an integration at each kind of end.
 #include <algorithm>
 #include <cmath>
+#include <math.h>
 
 #include "numerics/EigenV.h"
 
@@ -14,6 +15,10 @@ namespace {
 
 constexpr int kMaxEvaluations = 9000;
 constexpr long double kLeastRelative = 3e-11L; // added to 32 roundoffs
+
+// sin and cos of one argument, reduced once (the right-hand sides' main
+// cost).
+inline void SinCos(long double a, long double& s, long double& c) { ::sincosl(a, &s, &c); }
 
 } // namespace
 
@@ -31,7 +36,8 @@ void PrueferRhs(TSlState& s, long double u, const long double* y, long double* y
     const long double Q = s.Coeff->CoeffQ(x) / S;
     const long double W = s.Coeff->CoeffW(x) / S;
     const long double v = s.Eig * W - Q;
-    const long double sn = std::sin(th), cs = std::cos(th);
+    long double sn, cs;
+    SinCos(th, sn, cs);
     const long double s2 = sn * sn, c2 = cs * cs;
     yp[0] = dt * (c2 / P + v * s2);
     if (s.Ind == 1 || s.Ind == 2) {
@@ -58,7 +64,8 @@ void PrueferRhsLc(TSlState& s, long double u, const long double* y, long double*
     const TSlBoundary b = BoundaryFunctions(s, x);
     const long double w = s.Coeff->CoeffW(x);
     const long double d = b.U * b.PVP - b.V * b.PUP;
-    const long double sn = std::sin(phi), cs = std::cos(phi);
+    long double sn, cs;
+    SinCos(phi, sn, cs);
     const long double s2 = sn * sn, c2 = cs * cs, sc = sn * cs;
     const long double au = s.Eig * w * b.U - b.HU;
     const long double av = s.Eig * w * b.V - b.HV;
@@ -184,7 +191,8 @@ void RkfIntegrate(TSlState& s, TSlRhs F, int n, long double* Y, long double& t, 
             if (tol <= 0.0L) continue;
             toln = tol;
             const long double ypk = std::fabs(w.yp[k]);
-            if (ypk * std::pow(w.h, 5.0L) > tol) w.h = std::pow(tol / ypk, 0.2L);
+            const long double h2 = w.h * w.h;
+            if (ypk * (h2 * h2 * w.h) > tol) w.h = std::pow(tol / ypk, 0.2L);
         }
         if (toln <= 0.0L) w.h = 0.0L;
         w.h = std::max(w.h, u26 * std::max(std::fabs(t), std::fabs(dt)));
