@@ -10,36 +10,11 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 
 namespace kv {
 
-TInterpreter::TInterpreter() : StartNodes(StartSymbolNames().size(), nullptr) {}
+// ---- parts
 
-TInterpreter::~TInterpreter() { ReleaseProject(); }
+TStartupState::TStartupState() : StartNodes(StartSymbolNames().size(), nullptr) {}
 
-void TInterpreter::Reset()
-{
-    FileErrorCode = 0;
-    Err = TErrorState();
-    LastParse = std::make_unique<TProcessRecord>();
-    ParseDepth = 0;
-    ComplexNameGuard = false;
-    MaxRecursionDepth = 1000;
-    CommandBeingDeclared = nullptr;
-    SubprogBeingDeclared = nullptr; // subprograms
-    SubprogOuterModule = nullptr;
-    CurrentFrame = nullptr;
-    CurrentSubprog = nullptr;
-    SubprogSavedGuard = false;
-    CurrentRecord = nullptr;
-    PumpMessages = false;
-    InMessagePump = false;
-    LoadBuf.Clear();
-    FilePassword.clear();
-    ImportNames.clear();
-    FileVersion = 0;
-    OuterModule = nullptr;
-    CurrentModule = MainModl();
-}
-
-TMetaNode* TInterpreter::StartNode(const std::string& name) const
+TMetaNode* TStartupState::StartNode(const std::string& name) const
 {
     const auto& names = StartSymbolNames();
     for (size_t i = 0; i < names.size(); ++i)
@@ -47,10 +22,74 @@ TMetaNode* TInterpreter::StartNode(const std::string& name) const
     return nullptr;
 }
 
-void TInterpreter::RegisterStartSymbols()
+void TStartupState::RegisterStartSymbols()
 {
     const auto& names = StartSymbolNames();
     for (size_t i = 0; i < names.size(); ++i) Registry.RegisterName(&StartNodes[i], names[i]);
+}
+
+void TParseState::ResetParse()
+{
+    LastParse = std::make_unique<TProcessRecord>();
+    ParseDepth = 0;
+    ComplexNameGuard = false;
+    CommandBeingDeclared = nullptr;
+    SubprogBeingDeclared = nullptr;
+    SubprogOuterModule = nullptr;
+    CurrentSubprog = nullptr;
+    SubprogSavedGuard = false;
+    CurrentRecord = nullptr;
+}
+
+void TRunState::ResetRun()
+{
+    Err = TErrorState();
+    CurrentFrame = nullptr;
+    InMessagePump = false;
+    FileErrorCode = 0;
+    OuterModule = nullptr;
+    CurrentModule = MainModl();
+}
+
+void TFileState::ResetFile()
+{
+    LoadBuf.Clear();
+    FilePassword.clear();
+    ImportNames.clear();
+    FileVersion = 0;
+}
+
+void TAppSettings::ResetAppSettings()
+{
+    MaxRecursionDepth = 1000;
+    PumpMessages = false;
+}
+
+// ---- the context
+
+TInterpreter::TInterpreter() = default;
+
+TInterpreter::~TInterpreter() { ReleaseProject(); }
+
+size_t TInterpreter::NextStateSlot()
+{
+    static size_t next = 0;
+    return next++;
+}
+
+void TInterpreter::ResetSettings()
+{
+    ResetAppSettings();
+    for (auto& s : states_)
+        if (s) s->Reset();
+}
+
+void TInterpreter::Reset()
+{
+    ResetParse();
+    ResetFile();
+    ResetSettings();
+    ResetRun();
 }
 
 TInterpreter* gKv = nullptr;

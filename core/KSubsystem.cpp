@@ -45,7 +45,7 @@ void InstallCore()
 
 const TSubsystem& CoreSubsystem()
 {
-    static const TSubsystem core{"core", &CoreActions, &InstallCore, nullptr};
+    static const TSubsystem core{"core", &CoreActions, &InstallCore};
     return core;
 }
 
@@ -70,12 +70,6 @@ NodeFactory InstalledAction(const std::string& name)
     const auto& actions = Kv().SubsystemActions;
     auto it = actions.find(name);
     return it == actions.end() ? nullptr : it->second;
-}
-
-void ResetSubsystems()
-{
-    for (const TSubsystem* s : Kv().Subsystems)
-        if (s->reset) s->reset();
 }
 
 } // namespace kv

@@ -29,7 +29,7 @@ TActionTable LibraryActions()
 
 const TSubsystem& LibrarySubsystem()
 {
-    static const TSubsystem library{"library", &LibraryActions, &RegisterComplexKind, &ResetNumericSettings};
+    static const TSubsystem library{"library", &LibraryActions, &RegisterComplexKind};
     return library;
 }
 

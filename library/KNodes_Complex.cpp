@@ -37,7 +37,7 @@ void WritePart(TStreamWriter& w, long double x)
 Arrr& ArrayOfNode(TNode& node)
 {
     Arrr& a = *static_cast<Arrr*>(static_cast<TModlObj*>(node.Child(0)->GetRef()));
-    if (a.Kind() != kArrComplex) RaiseError(node.Text(), node.Position(), 67);
+    if (a.Kind() != kArrComplex) RaiseError(node.Text(), node.Position(), kErrArrayType);
     return a;
 }
 
@@ -108,14 +108,14 @@ void* TCLeftArrayNode::GetRef()
 {
     Arrr& a = ArrayOfNode(*this);
     const int64_t flat = ArrayFlatIndex(*this, a, 1);
-    if (flat < 1 || flat > static_cast<int64_t>(a.Complexes().size())) RaiseError(Text(), position_, 75);
+    if (flat < 1 || flat > static_cast<int64_t>(a.Complexes().size())) RaiseError(Text(), position_, kErrIndexCount);
     return &a.Complexes()[flat - 1];
 }
 
 void TCLeftArrayNode::GetComplexValue(TComplexRec& z)
 {
     const TComplexRec v = *static_cast<TComplexRec*>(GetRef());
-    if (IsMissingValue(v.Re) || IsMissingValue(v.Im)) RaiseError(Text(), position_, 76);
+    if (IsMissingValue(v.Re) || IsMissingValue(v.Im)) RaiseError(Text(), position_, kErrUndefinedValue);
     z = v;
 }
 
@@ -136,7 +136,7 @@ void* TCLeftArrayElementNode::RefAt(int64_t k)
 {
     Arrr& a = ArrayOfNode(*this);
     if (a.Kind() != kArrComplex || k <= 0 || k > static_cast<int64_t>(a.Complexes().size()))
-        RaiseError(Text(), position_, 75);
+        RaiseError(Text(), position_, kErrIndexCount);
     return &a.Complexes()[k - 1];
 }
 
@@ -211,7 +211,7 @@ public:
             z = ComplexMul(a, b);
             return;
         }
-        if (b.Re == 0.0L && b.Im == 0.0L) RaiseError(Text(), position_, kErrComplexDivision);
+        if (b.Re == 0.0L && b.Im == 0.0L) RaiseError(Text(), position_, kErrDivisionByZero);
         // The scaled division: no spurious overflow or underflow of the
         // divisor's squared modulus.
         z = ComplexDiv(a, b);
@@ -229,7 +229,7 @@ public:
                                                  : *static_cast<long double*>(Child(1)->GetRef());
         ClearFpFaults();
         const TComplexRec r = ComplexPowerReal(base, a);
-        if (FpFaulted()) RaiseError(Text(), position_, kErrComplexMath);
+        if (FpFaulted()) RaiseError(Text(), position_, kErrMath);
         z = r;
     }
 };
@@ -246,7 +246,7 @@ public:
         const TComplexRec x = ValueOf(Child(0));
         ClearFpFaults();
         const TComplexRec r = F(x);
-        if (FpFaulted()) RaiseError(Text(), position_, kErrComplexMath);
+        if (FpFaulted()) RaiseError(Text(), position_, kErrMath);
         z = r;
     }
 };
@@ -265,7 +265,7 @@ public:
         const long double base = Child(1)->GetNumber();
         ClearFpFaults();
         const TComplexRec r = ComplexLogBase(x, base);
-        if (FpFaulted() || std::isnan(r.Re) || std::isnan(r.Im)) RaiseError(Text(), position_, kErrComplexMath);
+        if (FpFaulted() || std::isnan(r.Re) || std::isnan(r.Im)) RaiseError(Text(), position_, kErrMath);
         z = r;
     }
 };
@@ -362,7 +362,7 @@ TNode* FCCmplxAction(const TSource& text, int& pos, TNode** ch, int n, const TGr
         TVarDefinitionScope scope;
         v = ValueOf(ch[1]);
     }
-    if (name == "i") RaiseError(*text, ch[0]->Position(), kErrImaginaryDeclared);
+    if (name == "i") RaiseError(*text, ch[0]->Position(), kErrImaginaryDuplicate);
     CheckNotDeclared(name, *text, ch[0]->Position());
     Modl* m = Kv().CurrentModule;
     std::vector<TModlObj*> undefined;
@@ -398,7 +398,7 @@ public:
 TNode* CheckComplAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n != 1) return nullptr;
-    if (auto* sp = dynamic_cast<TSlotObjNode*>(ch[0]); sp && sp->Entry().Kind == 12)
+    if (auto* sp = dynamic_cast<TSlotObjNode*>(ch[0]); sp && sp->Entry().Kind == kKindComplexRef)
         return new TComplRefParam(text, pos, ch, n, p);
     auto* e = dynamic_cast<TElementNode*>(ch[0]);
     if (!e || dynamic_cast<TModlNode*>(ch[0]) || !dynamic_cast<Compl*>(e->Object())) return nullptr;
@@ -549,15 +549,23 @@ TNode* FSubpComplAction(const TSource& text, int& pos, TNode** ch, int n, const 
 {
     if (n != 1) return nullptr;
     ProcType* h = CalleeHeading(ch[0]);
-    if (!h || h->Sig.Kind != 2 || h->ResultKind != 13) return nullptr;
+    if (!h || h->Sig.Kind != kSigFunction || h->ResultKind != kKindComplex) return nullptr;
     std::vector<TNode*> buf = ParseCallArguments(text, pos, ch[0], *h);
     return new TFunctionComplNode(text, ch[0]->Position(), buf.data(), static_cast<int>(buf.size()), p);
 }
 
 } // namespace
 
+namespace {
+
+bool IsComplexRoot(const TNode& root) { return IsComplexNode(&root); }
+void ShowComplex(TNode& root, std::string& shown) { shown = ComplexText(ValueOf(&root)); }
+
+} // namespace
+
 void RegisterComplexKind()
 {
+    AddValueFamily({&IsComplexRoot, &ShowComplex});
     // Complex parameters, locals and results of subprograms.
     TSlotKindHooks hooks;
     hooks.newObject = [] { return static_cast<TModlObj*>(new Compl(nullptr)); };
@@ -566,7 +574,7 @@ void RegisterComplexKind()
         if (a) static_cast<Compl&>(o).value = a->ComplexValue();
     };
     hooks.reset = [](TModlObj& o) { static_cast<Compl&>(o).value = TComplexRec{0.0L, 0.0L}; };
-    RegisterSlotKind(13, hooks);
+    RegisterSlotKind(kKindComplex, hooks);
     RegisterObjectTag('c', []() -> TModlObj* { return new Compl(); });
 }
 

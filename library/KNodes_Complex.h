@@ -16,10 +16,6 @@
 
 namespace kv {
 
-constexpr int kErrComplexMath = 14;
-constexpr int kErrComplexDivision = 16;
-constexpr int kErrImaginaryDeclared = 150;
-
 // The text of one part of a complex number: empty for the missing-value
 // mark, else the number text without the blank in front of a positive
 // number ("1", "-2.5", "1E-7").
@@ -111,7 +107,8 @@ int EvaluateComplexText(const std::string& text, std::string& out);
 
 // The grammar actions of this unit.
 TActionTable ComplexActions();
-// The complex kind of subprogram slots and the stream tag 'c' of Compl.
+// The complex kind of subprogram slots, the stream tag 'c' of Compl and the
+// text of complex values (EvaluateValue).
 void RegisterComplexKind();
 
 } // namespace kv

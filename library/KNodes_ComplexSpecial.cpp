@@ -28,12 +28,12 @@ public:
         if (NeedsAxisCheck() && x.Re < 0.0L && x.Im == 0.0L) {
             // On the negative real axis only integer and half-integer orders.
             const long double m = std::nearbyint(2.0L * nu);
-            if (!(std::fabs(2.0L * nu - m) <= 1e-12L)) RaiseError(Text(), position_, kErrComplexMath);
+            if (!(std::fabs(2.0L * nu - m) <= 1e-12L)) RaiseError(Text(), position_, kErrMath);
         }
         ClearFpFaults();
         TComplexRec r{0.0L, 0.0L};
         k(x, nu, r);
-        if (FpFaulted()) RaiseError(Text(), position_, kErrComplexMath);
+        if (FpFaulted()) RaiseError(Text(), position_, kErrMath);
         z = r;
     }
 
@@ -90,7 +90,7 @@ public:
         ClearFpFaults();
         TComplexRec r{0.0L, 0.0L};
         ComplexAiryAi(x, r);
-        if (FpFaulted()) RaiseError(Text(), position_, kErrComplexMath);
+        if (FpFaulted()) RaiseError(Text(), position_, kErrMath);
         if (x.Im == 0.0L) r.Im = 0.0L;
         z = r;
     }

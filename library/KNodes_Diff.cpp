@@ -286,10 +286,10 @@ private:
         }
         if (dv != 0.0L) {
             if (u == 0.0L) {
-                if (!(v > 0.0L)) Fail(88); // u^v ln|u| has the limit 0 only for v > 0
+                if (!(v > 0.0L)) Fail(kErrInvalidOperation); // u^v ln|u| has the limit 0 only for v > 0
             } else {
                 const long double l = std::log(std::fabs(u));
-                if (FunctionFault(u, l)) Fail(88);
+                if (FunctionFault(u, l)) Fail(kErrInvalidOperation);
                 b = Product(dv, Product(r, l));
             }
         }
@@ -299,14 +299,14 @@ private:
     {
         long double r;
         if (b == std::trunc(b) && std::fabs(b) < 10.0L) {
-            if (a == 0.0L && b < 0.0L) Fail(88);
+            if (a == 0.0L && b < 0.0L) Fail(kErrInvalidOperation);
             r = 1.0L;
             for (int k = static_cast<int>(std::fabs(b)); k > 0; --k) r *= a;
             if (b < 0.0L) r = 1.0L / r;
         } else {
             r = std::pow(a, b);
         }
-        if (ArithmeticFault(a, b, r)) Fail(88);
+        if (ArithmeticFault(a, b, r)) Fail(kErrInvalidOperation);
         return r;
     }
     long double Product(long double a, long double b) const { return Checked(a, b, a * b, 88); }
@@ -445,7 +445,7 @@ public:
             if (*c == '\1') out += u;
             else if (*c == '\2') out += du;
             else out += *c;
-            if (out.size() > kMaxSymbolText) Fail(70);
+            if (out.size() > kMaxSymbolText) Fail(kErrStringTooLong);
         }
         return out;
     }
@@ -543,7 +543,7 @@ public:
         const long double n = std::nearbyint(GetNumberInRange(Child(0), 0.0L, 2147483647.0L));
         bool overflow = false;
         const long double r = Factorial(n, param_.value == 2 ? 2.0L : 1.0L, overflow);
-        if (overflow) Fail(89);
+        if (overflow) Fail(kErrOverflow);
         return r;
     }
     void GetString(std::string& out) override

@@ -50,7 +50,7 @@ public:
     TSymbolNode* Parse(const std::string& text, const TNode& at)
     {
         Reset();
-        if (text.size() > kMaxKept - total_) RaiseError(at.Text(), at.Position(), 63);
+        if (text.size() > kMaxKept - total_) RaiseError(at.Text(), at.Position(), kErrOutOfMemory);
         tree_ = ParseSymbolTree(text);
         size_ = text.size();
         total_ += size_;
@@ -80,7 +80,7 @@ public:
         Tabl& t = *static_cast<Tabl*>(static_cast<TModlObj*>(Child(0)->GetRef()));
         const int k = param_.value;
         const bool two = k == 2 || k == 4;
-        if (two ? t.ny == 0 : t.ny > 0) Fail(two ? 38 : 37);
+        if (two ? t.ny == 0 : t.ny > 0) Fail(two ? kErrExpected2DTable : kErrExpected1DTable);
         if (k == 3) return t.Interpolate(GetNumberInRange(Child(1), t.x0, t.x1));
         if (k == 4) {
             const long double x = GetNumberInRange(Child(1), t.x0, t.x1);
@@ -92,7 +92,7 @@ public:
             const long double j = std::rint(GetNumberInRange(Child(2), t.iy0, t.iy0 + t.ny - 1.0L));
             at += int64_t(t.nx) * (static_cast<int64_t>(j) - t.iy0);
         }
-        if (at < 0 || at >= static_cast<int64_t>(t.Values().size())) Fail(two ? 38 : 37);
+        if (at < 0 || at >= static_cast<int64_t>(t.Values().size())) Fail(two ? kErrExpected2DTable : kErrExpected1DTable);
         return t.Values()[static_cast<size_t>(at)];
     }
     void GetString(std::string& out) override
@@ -121,7 +121,7 @@ private:
     void Check(const std::string& name)
     {
         for (int i = 1; i < Count(); ++i)
-            if (Sym(i)->DependsOn(name)) Fail(143);
+            if (Sym(i)->DependsOn(name)) Fail(kErrDiffTabled);
     }
 };
 
@@ -133,14 +133,14 @@ public:
     void* GetRef() override
     {
         Arrr& a = *static_cast<Arrr*>(static_cast<TModlObj*>(Child(0)->GetRef()));
-        if (a.Kind() != kArrNumber) Fail(67);
+        if (a.Kind() != kArrNumber) Fail(kErrArrayType);
         const int64_t flat = ArrayFlatIndex(*this, a, 1);
         return &a.Numbers()[static_cast<size_t>(flat - 1)];
     }
     long double GetNumber() override
     {
         const long double v = *static_cast<long double*>(GetRef());
-        if (IsMissingValue(v)) Fail(76);
+        if (IsMissingValue(v)) Fail(kErrUndefinedValue);
         return v;
     }
     void GetString(std::string& out) override
@@ -149,7 +149,7 @@ public:
         for (int i = 1; i < Count(); ++i) {
             if (i > 1) out += ",";
             out += ChildText(i);
-            if (out.size() > kMaxSymbolText) Fail(70);
+            if (out.size() > kMaxSymbolText) Fail(kErrStringTooLong);
         }
         out += "]";
     }
@@ -193,7 +193,7 @@ private:
         for (int i = 0; i + 1 < n; i += 2)
             if (Child(i)->GetBoolean()) return Sym(i + 1);
         if (n % 2 == 1) return Sym(n - 1);
-        Fail(kErrNoBranch);
+        Fail(kErrMath);
     }
     template <class F>
     std::string Build(F&& value)
@@ -202,14 +202,13 @@ private:
         std::string s = "case";
         for (int i = 0; i + 1 < n; i += 2) {
             s += "|" + ChildText(i) + "=>" + value(Sym(i + 1));
-            if (s.size() > kMaxSymbolText) Fail(70);
+            if (s.size() > kMaxSymbolText) Fail(kErrStringTooLong);
         }
         if (n % 2 == 1) s += " else " + value(Sym(n - 1));
         s += " _case";
-        if (s.size() > kMaxSymbolText) Fail(70);
+        if (s.size() > kMaxSymbolText) Fail(kErrStringTooLong);
         return s;
     }
-    static constexpr int kErrNoBranch = 14;
 };
 
 // ---- the nested derivative
@@ -302,7 +301,7 @@ public:
         Loop([&] {
             const long double t = Sym(0)->GetNumber();
             const long double r = Product() ? acc * t : acc + t;
-            if (ArithmeticFault(acc, t, r)) Fail(89);
+            if (ArithmeticFault(acc, t, r)) Fail(kErrOverflow);
             acc = r;
         });
         return acc;
@@ -318,7 +317,7 @@ public:
         Loop([&] {
             const long double t = Sym(0)->Derivative(name);
             const long double r = acc + t;
-            if (ArithmeticFault(acc, t, r)) Fail(89);
+            if (ArithmeticFault(acc, t, r)) Fail(kErrOverflow);
             acc = r;
         });
         return acc;
@@ -361,7 +360,7 @@ private:
     std::string LoopName() const { return ElementName(Child(1)); }
     long double Checked(long double a, long double b, long double r) const
     {
-        if (ArithmeticFault(a, b, r)) Fail(89);
+        if (ArithmeticFault(a, b, r)) Fail(kErrOverflow);
         return r;
     }
     template <class Step>
@@ -469,10 +468,10 @@ private:
         TInterpreter& kv = Kv();
         if (kv.MaxRecursionDepth < g_derivativeDepth) {
             kv.Err.RangeLow = kv.MaxRecursionDepth;
-            Fail(102);
+            Fail(kErrRecursion);
         }
         auto* s = dynamic_cast<Subprog*>(static_cast<TModlObj*>(Child(0)->GetRef()));
-        if (!s || s->Kind() != 3) Fail(142);
+        if (!s || s->Kind() != kSigExpression) Fail(kErrDiffSubroutine);
         std::string d = s->Text;
         CompactSourceText(d);
         return d;
@@ -498,7 +497,7 @@ private:
         }
         std::vector<std::string> values(args_.begin() + 1, args_.begin() + 1 + static_cast<long>(params.size()));
         std::string s = SubstituteNames(body, params, values, false);
-        if (s.size() > kMaxSymbolText) Fail(70);
+        if (s.size() > kMaxSymbolText) Fail(kErrStringTooLong);
         return s;
     }
     template <class F>
@@ -569,12 +568,12 @@ TNode* FuncAction(const TSource& text, int& pos, TNode** ch, int n, const TGramm
     ProcType* h = CalleeHeading(ch[0]);
     if (!h) return nullptr;
     const std::string& s = *text;
-    if (h->Sig.Kind == 2 && h->ResultKind == 1) RaiseError(s, pos, 142);
+    if (h->Sig.Kind == kSigFunction && h->ResultKind == kKindNumber) RaiseError(s, pos, kErrDiffSubroutine);
     if (h->Sig.Kind != 3) return nullptr;
-    if (dynamic_cast<TSlotObjNode*>(ch[0])) RaiseError(s, pos, 142); // its definition is known only in a call
+    if (dynamic_cast<TSlotObjNode*>(ch[0])) RaiseError(s, pos, kErrDiffSubroutine); // its definition is known only in a call
     const int len = static_cast<int>(s.size());
     auto at = [&](int q) { return q >= 1 && q <= len ? s[static_cast<size_t>(q - 1)] : '\0'; };
-    if (at(pos) != '(') RaiseError(s, pos, 139);
+    if (at(pos) != '(') RaiseError(s, pos, kErrOpenParenExpected);
     ++pos;
     SkipBlanks(s, pos);
     std::vector<std::unique_ptr<TNode>> args;
@@ -589,13 +588,13 @@ TNode* FuncAction(const TSource& text, int& pos, TNode** ch, int n, const TGramm
         CompactSourceText(arg);
         texts.push_back(std::move(arg));
         if (j < h->Sig.Count) {
-            if (at(pos) != ',') RaiseError(s, pos, 141);
+            if (at(pos) != ',') RaiseError(s, pos, kErrCommaExpected);
             ++pos;
             SkipBlanks(s, pos);
             start = pos;
         }
     }
-    if (at(pos) != ')') RaiseError(s, pos, 140);
+    if (at(pos) != ')') RaiseError(s, pos, kErrCloseParenExpected);
     ++pos;
     SkipBlanks(s, pos);
     std::vector<TNode*> children{ch[0]};

@@ -11,10 +11,6 @@ namespace kv {
 
 namespace {
 
-constexpr int kErrNoBranch = 14;
-constexpr int kErrSameSign = 43;
-constexpr int kErrOverflow = 89;
-
 long double RoundedInRange(TNode* node, long double low, long double high)
 {
     return std::nearbyint(GetNumberInRange(node, low, high));
@@ -64,7 +60,7 @@ long double TIntNode::GetNumber()
     const long double fb = F(b);
     if (fa == 0.0L) return a;
     if (fb == 0.0L) return b;
-    if ((fa > 0.0L) == (fb > 0.0L)) RaiseError(Text(), position_, kErrSameSign);
+    if ((fa > 0.0L) == (fb > 0.0L)) RaiseError(Text(), position_, kErrRootNotFound);
     long double left = a, right = b, m = a;
     for (long double i = 0.0L; i < n; i += 1.0L) {
         m = (left + right) / 2.0L;
@@ -131,7 +127,7 @@ long double TCaseNode::GetNumber()
     for (int i = 0; i + 1 < n; i += 2)
         if (Child(i)->GetBoolean()) return Child(i + 1)->GetNumber();
     if (n % 2 == 1) return Child(n - 1)->GetNumber();
-    RaiseError(Text(), position_, kErrNoBranch);
+    RaiseError(Text(), position_, kErrMath);
 }
 
 // ---- actions

@@ -75,7 +75,7 @@ public:
 protected:
     void Build(TArrHolder& h) override
     {
-        h.Get() = ArrayMatrix(ArrayOf(Child(0)), *this, PosOf(0), true, kErrNeed2DArray);
+        h.Get() = ArrayMatrix(ArrayOf(Child(0)), *this, PosOf(0), true, kErrExpected2DArray);
     }
 };
 
@@ -258,7 +258,7 @@ protected:
     {
         TArrHolder v;
         Take(0, v);
-        if (v.Get().Rows != 1 && v.Get().Cols != 1) FailAt(0, kErrNeed1D);
+        if (v.Get().Rows != 1 && v.Get().Cols != 1) FailAt(0, kErrExpected1DArray);
         const int64_t n = std::max(v.Get().Rows, v.Get().Cols);
         NewResult(h, n, n);
         for (int64_t i = 1; i <= n; ++i) At(h.Get(), i, i) = v.Get().Data[i - 1];
@@ -342,7 +342,7 @@ protected:
         const int64_t along = Rows ? m.Cols : m.Rows;
         const int64_t count = Rows ? m.Rows : m.Cols;
         if (!IsVectorOf(v.Get(), along) || k > count) FailAt(1, kErrMatrixSize);
-        if (!(k >= 1.0L) || k != std::trunc(k)) FailAt(1, kErrParamType);
+        if (!(k >= 1.0L) || k != std::trunc(k)) FailAt(1, kErrParameterType);
         const int64_t at = static_cast<int64_t>(k);
         for (int64_t i = 1; i <= along; ++i) {
             long double& e = Rows ? At(m, at, i) : At(m, i, at);
@@ -466,7 +466,7 @@ public:
             else if (p == std::numeric_limits<long double>::infinity())
                 kind = 2;
             else if (p != 2.0L)
-                RaiseError(Text(), Child(1)->Position(), kErrBadParam);
+                RaiseError(Text(), Child(1)->Position(), kErrInvalidParameter);
         }
         long double r = 0.0L;
         Computed(*this, position_, [&] {
@@ -679,7 +679,7 @@ protected:
             Kv().Err.RangeValue = v;
             RaiseError(Text(), PosOf(1), kErrRange);
         }
-        if (x.Get().Rows != x.Get().Cols) FailAt(0, kErrSquare);
+        if (x.Get().Rows != x.Get().Cols) FailAt(0, kErrSquareMatrix);
         Compute([&] { ArrPowerInt(x.Get(), static_cast<int64_t>(n), h.Get()); });
     }
 };
@@ -906,7 +906,7 @@ TNode* ArrayResultAction(const TSource& t, int& pos, TNode** ch, int n, const TG
 {
     if (!Kinds(ch, n, "m")) return nullptr;
     auto* a = new T(t, FirstPos(ch, n, pos), ch, n, p);
-    a->elementKind = 1;
+    a->arrayKind = kArrNumber;
     return a;
 }
 

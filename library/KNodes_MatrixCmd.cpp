@@ -27,10 +27,10 @@ int PosOf(const TNode& n, int i) { return n.Child(i)->Position(); }
 // an undefined element).
 std::vector<long double> ArrayVector(Arrr& a, const TNode& node, int pos)
 {
-    if (a.Kind() != kArrNumber) RaiseError(node.Text(), pos, 67);
-    if (a.DimCount() != 1) RaiseError(node.Text(), pos, kErrNeed1D);
+    if (a.Kind() != kArrNumber) RaiseError(node.Text(), pos, kErrArrayType);
+    if (a.DimCount() != 1) RaiseError(node.Text(), pos, kErrExpected1DArray);
     for (long double v : a.Numbers())
-        if (IsMissingValue(v)) RaiseError(node.Text(), pos, kErrUndefined);
+        if (IsMissingValue(v)) RaiseError(node.Text(), pos, kErrUndefinedValue);
     return a.Numbers();
 }
 
@@ -67,7 +67,7 @@ public:
     using TCommandNode::TCommandNode;
     void Execute() override
     {
-        TArrHolder a(ArrayMatrix(ArrayOf(Child(0)), *this, PosOf(*this, 0), false, kErrNeed2DArray));
+        TArrHolder a(ArrayMatrix(ArrayOf(Child(0)), *this, PosOf(*this, 0), false, kErrExpected2DArray));
         TArrHolder u, s, v;
         Computed(*this, position_, [&] { ArrSvd(a.Get(), u.Get(), s.Get(), v.Get()); });
         const int32_t rows = a.Get().Rows, cols = a.Get().Cols;
@@ -87,8 +87,8 @@ public:
     using TCommandNode::TCommandNode;
     void Execute() override
     {
-        TArrHolder a(ArrayMatrix(ArrayOf(Child(0)), *this, PosOf(*this, 0), true, kErrNeed1Or2D));
-        TArrHolder b(ArrayMatrix(ArrayOf(Child(2)), *this, PosOf(*this, 2), true, kErrNeed1Or2D));
+        TArrHolder a(ArrayMatrix(ArrayOf(Child(0)), *this, PosOf(*this, 0), true, kErrExpected1Or2DArray));
+        TArrHolder b(ArrayMatrix(ArrayOf(Child(2)), *this, PosOf(*this, 2), true, kErrExpected1Or2DArray));
         if (a.Get().Rows != b.Get().Rows) FailAt(*this, 2, kErrMatrixSize);
         TArrHolder x;
         Solve(*this, a.Get(), b.Get(), x);
@@ -101,12 +101,12 @@ public:
         try {
             ArrSvdSolve(a, b, x.Get());
         } catch (const EMatrixError&) {
-            RaiseError(node.Text(), node.Position(), kErrIncompatible);
+            RaiseError(node.Text(), node.Position(), kErrIncompatibleSystem);
         }
         try {
             RaiseOnMatrixFault(node, node.Position());
         } catch (const EKivrelError&) {
-            RaiseError(node.Text(), node.Position(), kErrIncompatible);
+            RaiseError(node.Text(), node.Position(), kErrIncompatibleSystem);
         }
     }
 };
@@ -117,8 +117,8 @@ public:
     using TNumericNode::TNumericNode;
     long double GetNumber() override
     {
-        TArrHolder a(ArrayMatrix(ArrayOf(Child(0)), *this, PosOf(*this, 0), false, kErrNeed2DArray));
-        if (a.Get().Rows != a.Get().Cols) FailAt(*this, 0, kErrSquare);
+        TArrHolder a(ArrayMatrix(ArrayOf(Child(0)), *this, PosOf(*this, 0), false, kErrExpected2DArray));
+        if (a.Get().Rows != a.Get().Cols) FailAt(*this, 0, kErrSquareMatrix);
         long double d = 0.0L;
         Computed(*this, position_, [&] { d = ArrDeterminant(a.Get()); });
         return d;
@@ -136,7 +136,7 @@ public:
     void FillTable(Tabl& target) override
     {
         const Tabl& a = TableOf(Child(0));
-        if (a.ny <= 0) FailAt(*this, 0, kErrNeed2DTable);
+        if (a.ny <= 0) FailAt(*this, 0, kErrExpected2DTable);
         Tabl result;
         a.CopyTo(result);
         result.Transpose();
@@ -179,7 +179,7 @@ public:
     void Execute() override
     {
         const Tabl& a = TableOf(Child(0));
-        if (a.ny <= 0) FailAt(*this, 0, kErrNeed2DTable);
+        if (a.ny <= 0) FailAt(*this, 0, kErrExpected2DTable);
         TArrHolder m(TableMatrix(a)), u, s, v;
         Computed(*this, position_, [&] { ArrSvd(m.Get(), u.Get(), s.Get(), v.Get()); });
         StoreTable(TableOf(Child(1)), u.Get().Rows, u.Get().Cols, u.Get().Data);
@@ -196,7 +196,7 @@ public:
     long double GetNumber() override
     {
         const Tabl& a = TableOf(Child(0));
-        if (a.nx != a.ny) FailAt(*this, 0, kErrSquare);
+        if (a.nx != a.ny) FailAt(*this, 0, kErrSquareMatrix);
         TArrHolder m(TableMatrix(a));
         long double d = 0.0L;
         Computed(*this, position_, [&] { d = ArrSingularProduct(m.Get()); });
@@ -211,10 +211,10 @@ void ReadMatrix(const TNode& n, int i, bool tables, TArrHolder& m, int32_t& rows
 {
     if (tables) {
         const Tabl& t = TableOf(n.Child(i));
-        if (t.ny <= 0) FailAt(n, i, kErrNeed2DTable);
+        if (t.ny <= 0) FailAt(n, i, kErrExpected2DTable);
         m.Get() = TableMatrix(t);
     } else {
-        m.Get() = ArrayMatrix(ArrayOf(n.Child(i)), n, PosOf(n, i), false, kErrNeed2DArray);
+        m.Get() = ArrayMatrix(ArrayOf(n.Child(i)), n, PosOf(n, i), false, kErrExpected2DArray);
     }
     rows = m.Get().Rows;
     cols = m.Get().Cols;
@@ -225,7 +225,7 @@ std::vector<long double> ReadVector(const TNode& n, int i, bool tables)
 {
     if (tables) {
         const Tabl& t = TableOf(n.Child(i));
-        if (t.ny != 0) FailAt(n, i, kErrNeed1D);
+        if (t.ny != 0) FailAt(n, i, kErrExpected1DArray);
         return TableVector(t);
     }
     return ArrayVector(ArrayOf(n.Child(i)), n, PosOf(n, i));
@@ -246,7 +246,7 @@ void CheckArrayTarget(const TNode& n, bool tables)
 {
     if (tables) return;
     const int last = n.Count() - 1;
-    if (ArrayOf(n.Child(last)).DimCount() != 1) FailAt(n, last, kErrNeed1D);
+    if (ArrayOf(n.Child(last)).DimCount() != 1) FailAt(n, last, kErrExpected1DArray);
 }
 
 // A least-squares statement on tables (tables_) or on arrays.
@@ -268,12 +268,12 @@ public:
         int32_t rows = 0, cols = 0;
         ReadMatrix(*this, 0, tables_, a, rows, cols);
         const std::vector<long double> b = ReadVector(*this, 1, tables_);
-        if (static_cast<size_t>(rows) != b.size()) FailAt(*this, 0, kErrSizes);
+        if (static_cast<size_t>(rows) != b.size()) FailAt(*this, 0, kErrDimensions);
         CheckArrayTarget(*this, tables_);
         TNnlsResult r;
         Computed(*this, position_, [&] { r = Nnls(a.Get(), b); });
         StoreResult(*this, tables_, r.X);
-        if (r.Status == kLsqIterationCap) FailAt(*this, 0, kErrNnlsCap);
+        if (r.Status == kLsqIterationCap) FailAt(*this, 0, kErrNnlsIterations);
     }
 };
 
@@ -287,13 +287,13 @@ public:
         int32_t rows = 0, cols = 0;
         ReadMatrix(*this, 0, tables_, g, rows, cols);
         const std::vector<long double> h = ReadVector(*this, 1, tables_);
-        if (static_cast<size_t>(rows) != h.size()) FailAt(*this, 0, kErrSizes);
+        if (static_cast<size_t>(rows) != h.size()) FailAt(*this, 0, kErrDimensions);
         CheckArrayTarget(*this, tables_);
         TLdpResult r;
         Computed(*this, position_, [&] { r = Ldp(g.Get(), h); });
         StoreResult(*this, tables_, r.X);
-        if (r.Status == kLsqIterationCap) FailAt(*this, 0, kErrNnlsCap);
-        if (!r.Feasible) FailAt(*this, 0, kErrInfeasible);
+        if (r.Status == kLsqIterationCap) FailAt(*this, 0, kErrNnlsIterations);
+        if (!r.Feasible) FailAt(*this, 0, kErrInequalities);
     }
 };
 
@@ -309,16 +309,16 @@ public:
         const std::vector<long double> f = ReadVector(*this, 1, tables_);
         ReadMatrix(*this, 2, tables_, g, gr, gc);
         const std::vector<long double> h = ReadVector(*this, 3, tables_);
-        if (tables_ && ec != gc) FailAt(*this, 0, kErrSizes);
-        if (static_cast<size_t>(er) != f.size()) FailAt(*this, 0, kErrSizes);
-        if (static_cast<size_t>(gr) != h.size()) FailAt(*this, 2, kErrSizes);
-        if (!tables_ && ec != gc) FailAt(*this, 0, kErrSizes);
+        if (tables_ && ec != gc) FailAt(*this, 0, kErrDimensions);
+        if (static_cast<size_t>(er) != f.size()) FailAt(*this, 0, kErrDimensions);
+        if (static_cast<size_t>(gr) != h.size()) FailAt(*this, 2, kErrDimensions);
+        if (!tables_ && ec != gc) FailAt(*this, 0, kErrDimensions);
         CheckArrayTarget(*this, tables_);
         TLdpResult r;
         Computed(*this, position_, [&] { r = Lsi(e.Get(), f, g.Get(), h); });
         StoreResult(*this, tables_, r.X);
-        if (r.Status == kLsqIterationCap) FailAt(*this, 0, kErrNnlsCap);
-        if (!r.Feasible) FailAt(*this, 2, kErrInfeasible);
+        if (r.Status == kLsqIterationCap) FailAt(*this, 0, kErrNnlsIterations);
+        if (!r.Feasible) FailAt(*this, 2, kErrInequalities);
     }
 };
 

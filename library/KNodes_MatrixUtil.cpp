@@ -30,8 +30,8 @@ Tabl& TableOf(TNode* n) { return *static_cast<Tabl*>(static_cast<TModlObj*>(n->G
 int MatrixErrorCode(const EMatrixError& e)
 {
     switch (e.Code()) {
-    case TMatrixErrc::NotSquare: return kErrSquare;
-    case TMatrixErrc::NonFinite: return kErrInvalidOp;
+    case TMatrixErrc::NotSquare: return kErrSquareMatrix;
+    case TMatrixErrc::NonFinite: return kErrInvalidOperation;
     case TMatrixErrc::NotConverged: return kErrConvergence;
     case TMatrixErrc::Overflow: return kErrOverflow;
     case TMatrixErrc::BadShape:
@@ -47,14 +47,14 @@ void RaiseOnMatrixFault(const TNode& node, int pos)
 {
     const int f = std::fetestexcept(kFaults);
     if (f == 0) return;
-    if (f & FE_DIVBYZERO) RaiseError(node.Text(), pos, kErrMatrixDivZero);
+    if (f & FE_DIVBYZERO) RaiseError(node.Text(), pos, kErrDivisionByZero);
     if (f & FE_OVERFLOW) RaiseError(node.Text(), pos, kErrOverflow);
-    RaiseError(node.Text(), pos, kErrInvalidOp);
+    RaiseError(node.Text(), pos, kErrInvalidOperation);
 }
 
 bool ArrayIs1D(Arrr& a, const TNode& node, int pos, bool oneD, int dimsError)
 {
-    if (a.Kind() != kArrNumber) RaiseError(node.Text(), pos, 67);
+    if (a.Kind() != kArrNumber) RaiseError(node.Text(), pos, kErrArrayType);
     const int dims = a.DimCount();
     if (dims != 2 && !(oneD && dims == 1)) RaiseError(node.Text(), pos, dimsError);
     for (int d = 1; d <= dims; ++d)
@@ -69,7 +69,7 @@ TArrRec ArrayMatrix(Arrr& a, const TNode& node, int pos, bool oneD, int dimsErro
     TArrHolder m(ArrNew(static_cast<int32_t>(rows), static_cast<int32_t>(cols)));
     const std::vector<long double>& v = a.Numbers();
     for (size_t i = 0; i < v.size(); ++i) {
-        if (IsMissingValue(v[i])) RaiseError(node.Text(), pos, kErrUndefined);
+        if (IsMissingValue(v[i])) RaiseError(node.Text(), pos, kErrUndefinedValue);
         m.Get().Data[i] = v[i];
     }
     return m.Release();

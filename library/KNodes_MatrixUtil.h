@@ -12,28 +12,6 @@
 
 namespace kv {
 
-// Error codes of the matrix nodes.
-enum : int {
-    kErrMatrixDivZero = 16,
-    kErrMatrixFn = 14,
-    kErrConvergence = 33,
-    kErrNeed2DTable = 38,
-    kErrParamType = 39,
-    kErrBadParam = 42,
-    kErrUndefined = 76,
-    kErrInvalidOp = 88,
-    kErrOverflow = 89,
-    kErrSquare = 95,
-    kErrNeed1D = 96,
-    kErrIncompatible = 99,
-    kErrNeed2DArray = 108,
-    kErrMatrixSize = 119,
-    kErrNeed1Or2D = 120,
-    kErrSizes = 161,
-    kErrInfeasible = 162,
-    kErrNnlsCap = 163,
-};
-
 // Whether a node computes a matrix (a TArrArithm).
 bool IsMatrixNode(const TNode* n);
 

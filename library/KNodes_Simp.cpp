@@ -139,7 +139,7 @@ long double TSimpPowerNode::GetNumber()
     if (v == 1.0L) return u;
     ClearFpFaults();
     const long double r = std::pow(u, v);
-    if (FpFaulted()) Fail(88);
+    if (FpFaulted()) Fail(kErrInvalidOperation);
     return r;
 }
 
@@ -159,7 +159,7 @@ long double TSimpFactFncNode::GetNumber()
     const long double n = std::nearbyint(GetNumberInRange(Child(0), 0.0L, 2147483647.0L));
     bool overflow = false;
     const long double r = Factorial(n, param_.value == 2 ? 2.0L : 1.0L, overflow);
-    if (overflow) Fail(89);
+    if (overflow) Fail(kErrOverflow);
     return r;
 }
 
@@ -312,7 +312,7 @@ public:
         long double acc = product ? 1.0L : 0.0L;
         ForEachLoopValue(Real(), Child(2), Child(3), Real() ? Child(4) : nullptr, [&](long double) {
             acc = product ? acc * t : acc + t;
-            if (!std::isfinite(acc) && std::isfinite(t)) Fail(89);
+            if (!std::isfinite(acc) && std::isfinite(t)) Fail(kErrOverflow);
         });
         return acc;
     }

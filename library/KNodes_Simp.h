@@ -218,7 +218,7 @@ protected:
 class TSimpCaseFncNode : public TSimpNode {
 public:
     using TSimpNode::TSimpNode;
-    long double GetNumber() override { Fail(14); }
+    long double GetNumber() override { Fail(kErrMath); }
     void GetString(std::string& out) override;
     TNode* Normalize() override;
     bool IsSingleTerm() override { return true; }

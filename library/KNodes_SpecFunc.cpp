@@ -18,7 +18,6 @@ namespace kv {
 
 namespace {
 
-constexpr int kErrTooMany = 44;
 // At most this many upper and this many lower parameters of pFq.
 constexpr int kMaxHyperParameters = 100;
 
@@ -36,7 +35,7 @@ public:
         const long double r = Value(x, y);
         if (Catches()) {
             if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW))
-                RaiseError(Text(), Child(0)->Position(), kErrMatrixFn);
+                RaiseError(Text(), Child(0)->Position(), kErrMath);
         } else {
             RaiseOnMatrixFault(*this, position_);
         }
@@ -45,7 +44,7 @@ public:
 protected:
     virtual long double Value(long double x, long double y) = 0;
     virtual bool Catches() const { return true; }
-    [[noreturn]] void Undefined() const { RaiseError(Text(), Child(0)->Position(), kErrMatrixFn); }
+    [[noreturn]] void Undefined() const { RaiseError(Text(), Child(0)->Position(), kErrMath); }
 };
 
 // J_nu(x), Y_nu(x) (faults as arithmetic) and I_nu(x) (faults: 14):
@@ -148,17 +147,17 @@ public:
         ReadList(Child(0), a);
         ReadList(Child(1), b);
         const long double x = Child(2)->GetNumber();
-        if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW)) RaiseError(Text(), position_, kErrMatrixFn);
+        if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW)) RaiseError(Text(), position_, kErrMath);
         const THyperResult r = HypergeometricPFQ(a, b, x);
         if (r.Status == THyperStatus::MathFault || std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW))
-            RaiseError(Text(), position_, kErrMatrixFn);
+            RaiseError(Text(), position_, kErrMath);
         if (r.Status == THyperStatus::NoConvergence) RaiseError(Text(), position_, kErrConvergence);
         return r.Value;
     }
 private:
     void ReadList(TNode* list, std::vector<long double>& out)
     {
-        if (list->Count() > kMaxHyperParameters) RaiseError(Text(), list->Position(), kErrTooMany);
+        if (list->Count() > kMaxHyperParameters) RaiseError(Text(), list->Position(), kErrTooManyParameters);
         for (int i = 0; i < list->Count(); ++i) out.push_back(list->Child(i)->GetNumber());
     }
 };

@@ -6,6 +6,7 @@
 #include "core/KContext.h"
 #include "core/parse/KNewSynt.h"
 #include "core/nodes/KNodes_Enum.h"
+#include "core/nodes/KNodeFactory.h"
 #include "core/nodes/KNodes_Expr.h"
 #include "platform/KClock.h"
 #include "platform/KProcess.h"
@@ -19,40 +20,47 @@ namespace {
 
 using elementary::kPi;
 
-uint32_t g_state = 0;
-bool g_seeded = false; // the first use seeds the generator from the clock
+// The library's part of the interpreter context: the settings that
+// programs change, back to their defaults with every reset, and the one
+// random generator of the program, which runs on across applications.
+struct TNumericState : TStatePart {
+    TNumericSettings Settings;
+    uint32_t Random = 0;
+    bool Seeded = false; // the first use seeds the generator from the clock
+    void Reset() override { Settings = TNumericSettings(); }
+};
+
+TNumericState& NumericState() { return Kv().State<TNumericState>(); }
 
 } // namespace
 
 // ---- settings
 
-TNumericSettings& NumericSettings()
-{
-    static TNumericSettings s;
-    return s;
-}
+TNumericSettings& NumericSettings() { return NumericState().Settings; }
 
-void ResetNumericSettings() { NumericSettings() = TNumericSettings(); }
+void ResetNumericSettings() { NumericState().Reset(); }
 
 // ---- random generator
 
 uint32_t RandomState()
 {
-    if (!g_seeded) Randomize();
-    return g_state;
+    if (!NumericState().Seeded) Randomize();
+    return NumericState().Random;
 }
 
 void SetRandomState(uint32_t state)
 {
-    g_state = state;
-    g_seeded = true;
+    TNumericState& s = NumericState();
+    s.Random = state;
+    s.Seeded = true;
 }
 
 long double RandomDraw()
 {
-    if (!g_seeded) Randomize();
-    g_state = g_state * 134775813u + 1u;
-    return static_cast<long double>(g_state) * 0x1p-32L;
+    TNumericState& s = NumericState();
+    if (!s.Seeded) Randomize();
+    s.Random = s.Random * 134775813u + 1u;
+    return static_cast<long double>(s.Random) * 0x1p-32L;
 }
 
 void Randomize()
@@ -471,13 +479,6 @@ TNode* NoiseTypeAction(const TSource& text, int& pos, TNode**, int n, const TGra
 }
 
 
-template <class T, int Children>
-TNode* Make(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (Children >= 0 && n != Children) return nullptr;
-    if (Children < 0 && n < 1) return nullptr;
-    return new T(t, pos - 1, ch, n, p);
-}
 
 TNode* RandomAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
@@ -510,42 +511,42 @@ TNode* MalAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarPa
 TActionTable NumericActions()
 {
     return {
-        {"PiFnc", &Make<TPiNode, 0>},
-        {"InfFnc", &Make<TInfNode, 0>},
-        {"FracFnc", &Make<TFracNode, 1>},
-        {"FactFnc", &Make<TFactNode, 1>},
-        {"MemoryFnc", &Make<TMemoryNode, 0>},
-        {"SinFnc", &Make<TSinNode, 1>},
-        {"CosFnc", &Make<TCosNode, 1>},
-        {"TgFnc", &Make<TTgNode, 1>},
-        {"CtgFnc", &Make<TCtgNode, 1>},
-        {"ExpFnc", &Make<TExpNode, 1>},
-        {"LnFnc", &Make<TLnNode, 1>},
-        {"LgFnc", &Make<TLgNode, 1>},
-        {"LogFnc", &Make<TLogNode, 2>},
-        {"SqrtFnc", &Make<TSqrtNode, 1>},
-        {"SqrFnc", &Make<TSqrNode, 1>},
-        {"ArctanFnc", &Make<TArctanNode, 1>},
-        {"ArcsinFnc", &Make<TArcsinNode, 1>},
-        {"ArccosFnc", &Make<TArccosNode, 1>},
-        {"ArcctgFnc", &Make<TArcctgNode, 1>},
-        {"ShFnc", &Make<TShNode, 1>},
-        {"ChFnc", &Make<TChNode, 1>},
-        {"ThFnc", &Make<TThNode, 1>},
-        {"CthFnc", &Make<TCthNode, 1>},
-        {"AbsFnc", &Make<TAbsNode, 1>},
-        {"RoundFnc", &Make<TRoundNode, 1>},
-        {"FloorFnc", &Make<TFloorNode, 1>},
-        {"CeilingFnc", &Make<TCeilingNode, 1>},
-        {"TruncFnc", &Make<TTruncNode, 1>},
-        {"SignFnc", &Make<TSignNode, 1>},
-        {"MinFnc", &Make<TMinNode, -1>},
-        {"MaxFnc", &Make<TMaxNode, -1>},
+        {"PiFnc", &NodeAtEnd<TPiNode, Exactly(0)>},
+        {"InfFnc", &NodeAtEnd<TInfNode, Exactly(0)>},
+        {"FracFnc", &NodeAtEnd<TFracNode, Exactly(1)>},
+        {"FactFnc", &NodeAtEnd<TFactNode, Exactly(1)>},
+        {"MemoryFnc", &NodeAtEnd<TMemoryNode, Exactly(0)>},
+        {"SinFnc", &NodeAtEnd<TSinNode, Exactly(1)>},
+        {"CosFnc", &NodeAtEnd<TCosNode, Exactly(1)>},
+        {"TgFnc", &NodeAtEnd<TTgNode, Exactly(1)>},
+        {"CtgFnc", &NodeAtEnd<TCtgNode, Exactly(1)>},
+        {"ExpFnc", &NodeAtEnd<TExpNode, Exactly(1)>},
+        {"LnFnc", &NodeAtEnd<TLnNode, Exactly(1)>},
+        {"LgFnc", &NodeAtEnd<TLgNode, Exactly(1)>},
+        {"LogFnc", &NodeAtEnd<TLogNode, Exactly(2)>},
+        {"SqrtFnc", &NodeAtEnd<TSqrtNode, Exactly(1)>},
+        {"SqrFnc", &NodeAtEnd<TSqrNode, Exactly(1)>},
+        {"ArctanFnc", &NodeAtEnd<TArctanNode, Exactly(1)>},
+        {"ArcsinFnc", &NodeAtEnd<TArcsinNode, Exactly(1)>},
+        {"ArccosFnc", &NodeAtEnd<TArccosNode, Exactly(1)>},
+        {"ArcctgFnc", &NodeAtEnd<TArcctgNode, Exactly(1)>},
+        {"ShFnc", &NodeAtEnd<TShNode, Exactly(1)>},
+        {"ChFnc", &NodeAtEnd<TChNode, Exactly(1)>},
+        {"ThFnc", &NodeAtEnd<TThNode, Exactly(1)>},
+        {"CthFnc", &NodeAtEnd<TCthNode, Exactly(1)>},
+        {"AbsFnc", &NodeAtEnd<TAbsNode, Exactly(1)>},
+        {"RoundFnc", &NodeAtEnd<TRoundNode, Exactly(1)>},
+        {"FloorFnc", &NodeAtEnd<TFloorNode, Exactly(1)>},
+        {"CeilingFnc", &NodeAtEnd<TCeilingNode, Exactly(1)>},
+        {"TruncFnc", &NodeAtEnd<TTruncNode, Exactly(1)>},
+        {"SignFnc", &NodeAtEnd<TSignNode, Exactly(1)>},
+        {"MinFnc", &NodeAtEnd<TMinNode, AtLeast(1)>},
+        {"MaxFnc", &NodeAtEnd<TMaxNode, AtLeast(1)>},
         {"MrdFnc", &MrdAction},
         {"MalFnc", &MalAction},
-        {"NoiseScaleFnc", &Make<TNoiseScaleFncNode, 0>},
+        {"NoiseScaleFnc", &NodeAtEnd<TNoiseScaleFncNode, Exactly(0)>},
         {"RandomFnc", &RandomAction},
-        {"RandomizeCmd", &Make<TRandomizeNode, 0>},
+        {"RandomizeCmd", &NodeAtEnd<TRandomizeNode, Exactly(0)>},
         {"NoiseStatusFnc", &NoiseStatusAction},
         {"NoiseTypeFnc", &NoiseTypeAction},
     };

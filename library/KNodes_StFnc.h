@@ -15,8 +15,6 @@
 
 namespace kv {
 
-constexpr int kErrMath = 14;
-
 // ---- run-time settings
 
 // The recursion limit (MaxRecursionDepth) is the interpreter context's: the
@@ -29,7 +27,8 @@ struct TNumericSettings {
 };
 
 TNumericSettings& NumericSettings();
-// Back to the defaults above: before each application starts.
+// Back to the defaults above: with the context's resets (a state part of
+// the interpreter context), before each application starts.
 void ResetNumericSettings();
 
 // ---- the random generator of the whole program

@@ -17,12 +17,7 @@ namespace kv {
 
 namespace {
 
-constexpr int kErrInvalidParameter = 42;
-constexpr int kErrSizesDiffer = 57;
-constexpr int kErrInvalidFloat = 88;
-constexpr int kErrTableSize = 101;
-
-void SizeError(TNode& node, TNode* at) { RaiseError(node.Text(), at->Position(), kErrTableSize); }
+void SizeError(TNode& node, TNode* at) { RaiseError(node.Text(), at->Position(), kErrTabledSize); }
 
 // The one-dimensional table of a child (error 37 at the child otherwise).
 Tabl& OneDimensional(TNode* child)
@@ -89,7 +84,7 @@ TLineFit CheckedFit(TNode& node, const long double* x, const long double* y, siz
     TLineFit fit = LineFit(x, y, count);
     if (!fit.valid) {
         RaiseIfFpFault(node);
-        RaiseError(node.Text(), node.Position(), kErrInvalidFloat);
+        RaiseError(node.Text(), node.Position(), kErrInvalidOperation);
     }
     return fit;
 }
@@ -179,7 +174,7 @@ void TLSMNode::Execute()
 {
     Tabl& y = OneDimensional(Child(0));
     Tabl& x = OneDimensional(Child(2));
-    if (!SameGrid(x, y)) RaiseError(Text(), Child(2)->Position(), kErrSizesDiffer);
+    if (!SameGrid(x, y)) RaiseError(Text(), Child(2)->Position(), kErrTableSizesDiffer);
     const int mode = param_.value;
     std::vector<long double> wx, wy;
     const long double* px = x.Values().data();
@@ -217,7 +212,7 @@ void TAvrNode::Execute()
 {
     Tabl& a = OneDimensional(Child(0));
     Tabl& b = OneDimensional(Child(1));
-    if (!SameGrid(a, b)) RaiseError(Text(), Child(1)->Position(), kErrSizesDiffer);
+    if (!SameGrid(a, b)) RaiseError(Text(), Child(1)->Position(), kErrTableSizesDiffer);
     int64_t s, e;
     RangeOfMode(*this, a, param_.value, 5, s, e);
     const long double m = std::nearbyint(GetNumberInRange(Child(Count() - 1), 2.0L, static_cast<long double>(e - s)));
@@ -267,7 +262,7 @@ void TFftNode::Execute()
             im[k] = -items[k].Im / scale;
         }
         const long double df = 1.0L / length;
-        if (FpFaulted()) RaiseError(Text(), position_, kErrInvalidFloat);
+        if (FpFaulted()) RaiseError(Text(), position_, kErrInvalidOperation);
         StoreGrid(TableOfNode(Child(1)), re, 0.0L, df);
         StoreGrid(TableOfNode(Child(2)), im, 0.0L, df);
         return;
@@ -288,7 +283,7 @@ void TFftNode::Execute()
     std::vector<long double> values(n + 1);
     for (size_t i = 0; i < n; ++i) values[i] = items[i].Re / 2.0L;
     values[n] = 0.0L;
-    if (FpFaulted()) RaiseError(Text(), position_, kErrInvalidFloat);
+    if (FpFaulted()) RaiseError(Text(), position_, kErrInvalidOperation);
     Tabl& t = TableOfNode(Child(0));
     StoreGrid(t, values, t.x0, dx);
 }

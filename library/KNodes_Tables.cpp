@@ -15,18 +15,6 @@ namespace kv {
 
 namespace {
 
-constexpr int kErrExtremumNotFound = 17;
-constexpr int kErrExpected1D = 37;
-constexpr int kErrExpected2D = 38;
-constexpr int kErrRootNotFound = 43;
-constexpr int kErrInvalidArrayType = 67;
-constexpr int kErrEmptyFileName = 73;
-constexpr int kErrUndefinedValue = 76;
-constexpr int kErrEqualBounds = 82;
-constexpr int kErrTableSize = 101;
-constexpr int kErrArrayDims = 120;
-constexpr int kErrTableExpected = 29;
-constexpr int kErrNoTableValues = 111;
 constexpr long double kIntLimit = 2147483647.0L;
 
 long double Rounded(long double v) { return std::nearbyint(v); } // ties to even
@@ -69,11 +57,11 @@ int VariantAndDimension(TNode& node, Tabl& t, int& dim)
     const int p = node.Param().value;
     if (p <= 10) {
         dim = static_cast<int>(RoundedIn(node.Child(1), 1.0L, 2.0L));
-        if (dim == 2 && t.ny == 0) RaiseError(node.Text(), node.Child(0)->Position(), kErrExpected2D);
+        if (dim == 2 && t.ny == 0) RaiseError(node.Text(), node.Child(0)->Position(), kErrExpected2DTable);
         return p;
     }
     dim = 1;
-    if (t.ny > 0) RaiseError(node.Text(), node.Child(0)->Position(), kErrExpected1D);
+    if (t.ny > 0) RaiseError(node.Text(), node.Child(0)->Position(), kErrExpected1DTable);
     return p - 10;
 }
 
@@ -89,7 +77,7 @@ struct TScan {
 // The range node's bounds and constant, and the data positions they cover.
 TScan ScanOf(TNode& node, Tabl& t)
 {
-    if (t.ny > 0) RaiseError(node.Text(), node.Position(), kErrExpected1D);
+    if (t.ny > 0) RaiseError(node.Text(), node.Position(), kErrExpected1DTable);
     TNode* range = node.Child(1);
     const int r = range->Param().value;
     TScan s;
@@ -262,7 +250,7 @@ TGrid GridOf(TNode* range, int64_t limit)
     TGrid g;
     g.a = range->Child(0)->GetNumber();
     g.b = range->Child(1)->GetNumber();
-    if (!(g.a != g.b)) RaiseError(range->Text(), range->Child(1)->Position(), kErrEqualBounds);
+    if (!(g.a != g.b)) RaiseError(range->Text(), range->Child(1)->Position(), kErrIntervalBounds);
     const long double most = std::min(kIntLimit, static_cast<long double>(limit));
     if (range->Param().value == 1) {
         const long double i0 = RoundedIn(range->Child(2), -kIntLimit, kIntLimit);
@@ -283,22 +271,22 @@ TGrid GridOf(TNode* range, int64_t limit)
 Tabl& TableOfNode(TNode* n)
 {
     auto* t = dynamic_cast<Tabl*>(static_cast<TModlObj*>(n->GetRef()));
-    if (!t) RaiseError(n->Text(), n->Position(), kErrTableExpected);
+    if (!t) RaiseError(n->Text(), n->Position(), kErrTableNameExpected);
     if (static_cast<int64_t>(t->Values().size()) != t->ValueCount())
-        RaiseError(n->Text(), n->Position(), kErrNoTableValues);
+        RaiseError(n->Text(), n->Position(), kErrTableUndefined);
     return *t;
 }
 
 Arrr& ArrayOfNode(TNode* n)
 {
     auto* a = dynamic_cast<Arrr*>(static_cast<TModlObj*>(n->GetRef()));
-    if (!a) RaiseError(n->Text(), n->Position(), kErrInvalidArrayType);
+    if (!a) RaiseError(n->Text(), n->Position(), kErrArrayType);
     return *a;
 }
 
 void RequireOneDimensional(const Tabl& t, TNode* at)
 {
-    if (t.ny > 0) RaiseError(at->Text(), at->Position(), kErrExpected1D);
+    if (t.ny > 0) RaiseError(at->Text(), at->Position(), kErrExpected1DTable);
 }
 
 void StoreOneDimensional(Tabl& t, std::vector<long double>& values, int32_t ix0, long double x0, long double x1,
@@ -407,7 +395,7 @@ void TTblFileCmd::Execute()
             break;
         }
     }
-    if (name.empty()) RaiseError(Text(), position_, kErrEmptyFileName);
+    if (name.empty()) RaiseError(Text(), position_, kErrInput);
     AbsolutePath(name);
     LoadNumberFile(t, name, format, Text(), filePosition, sel);
 }
@@ -489,8 +477,8 @@ void TBndFncNode::SetValue(long double x)
     const TAxis ax = AxisOf(t, dim);
     if (v != 1 && v != 2) return;
     // A grid of one point has no step that its bounds could define.
-    if (ax.n < 2) RaiseError(Text(), position_, kErrTableSize);
-    if (!(x != (v == 1 ? ax.v1 : ax.v0))) RaiseError(Text(), position_, kErrEqualBounds);
+    if (ax.n < 2) RaiseError(Text(), position_, kErrTabledSize);
+    if (!(x != (v == 1 ? ax.v1 : ax.v0))) RaiseError(Text(), position_, kErrIntervalBounds);
     (v == 1 ? ax.v0 : ax.v1) = x;
     ax.d = (ax.v1 - ax.v0) / static_cast<long double>(ax.n - 1);
 }
@@ -569,8 +557,8 @@ void TArrayToTab::FillTable(Tabl& t)
     TNode* src = Child(0);
     Arrr& a = ArrayOfNode(src);
     const int dims = a.DimCount();
-    if (dims < 1 || dims > 2 || a.ElementCount() == 0) RaiseError(Text(), src->Position(), kErrArrayDims);
-    if (a.Kind() != kArrNumber) RaiseError(Text(), src->Position(), kErrInvalidArrayType);
+    if (dims < 1 || dims > 2 || a.ElementCount() == 0) RaiseError(Text(), src->Position(), kErrExpected1Or2DArray);
+    if (a.Kind() != kArrNumber) RaiseError(Text(), src->Position(), kErrArrayType);
     for (long double v : a.Numbers())
         if (IsMissingValue(v)) RaiseError(Text(), src->Position(), kErrUndefinedValue);
     std::vector<long double> values = a.Numbers();
@@ -678,7 +666,7 @@ template <class T>
 TNode* ListAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     TNode* node = ScanAction<T>(t, pos, ch, n, p, false);
-    if (node) static_cast<TArrayNode*>(node)->elementKind = 1;
+    if (node) static_cast<TArrayNode*>(node)->arrayKind = kArrNumber;
     return node;
 }
 
@@ -691,7 +679,7 @@ TNode* TabToArrayAction(const TSource& t, int& pos, TNode** ch, int n, const TGr
 {
     if (n != 1) return nullptr;
     auto* a = new TTabToArrayNode(t, pos - 1, ch, n, p);
-    a->elementKind = 1;
+    a->arrayKind = kArrNumber;
     return a;
 }
 

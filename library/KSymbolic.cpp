@@ -30,7 +30,7 @@ std::string TSymbolNode::Join(std::initializer_list<std::string_view> parts) con
 {
     size_t total = 0;
     for (std::string_view p : parts) total += p.size();
-    if (total > kMaxSymbolText) Fail(70);
+    if (total > kMaxSymbolText) Fail(kErrStringTooLong);
     std::string s;
     s.reserve(total);
     for (std::string_view p : parts) s += p;
@@ -53,7 +53,7 @@ std::string SymbolNumberText(long double x)
 
 std::string CheckedNumberText(long double x, const std::string& source, int pos)
 {
-    if (std::isnan(x)) RaiseError(source, pos, 88);
+    if (std::isnan(x)) RaiseError(source, pos, kErrInvalidOperation);
     return SymbolNumberText(x);
 }
 

@@ -15,9 +15,6 @@ namespace kv {
 
 namespace {
 
-constexpr int kErrBadBounds = 59;
-constexpr int kErrCantOpen = 155;
-constexpr int kErrReadFile = 158;
 // The largest magnitude an extended file may hold.
 constexpr long double kFileValueLimit = 1e4600L;
 
@@ -178,7 +175,7 @@ void LoadNumberFile(Tabl& table, const std::string& path, char format, const std
                     TNumberFileSelection sel)
 {
     std::unique_ptr<std::FILE, FileCloser> f(std::fopen(OsFileName(path).c_str(), "rb"));
-    if (!f) FileError(source, position, kErrCantOpen, path);
+    if (!f) FileError(source, position, kErrOpenFile, path);
 
     std::vector<long double> values;
     values.reserve(1000);
@@ -189,7 +186,7 @@ void LoadNumberFile(Tabl& table, const std::string& path, char format, const std
         bool rowEnd;
         while (reader.Next(v, rowEnd)) {
             if (rowEnd && rowLength == kUnsetBound) rowLength = static_cast<int64_t>(values.size());
-            if (static_cast<int64_t>(values.size()) >= kMaxElements) RaiseError(source, position, kErrBadBounds);
+            if (static_cast<int64_t>(values.size()) >= kMaxElements) RaiseError(source, position, kErrTableBoundsInFile);
             if (values.size() == values.capacity()) values.reserve(values.size() + 1000);
             values.push_back(v);
         }
@@ -199,7 +196,7 @@ void LoadNumberFile(Tabl& table, const std::string& path, char format, const std
     f.reset();
 
     const int64_t n = static_cast<int64_t>(values.size());
-    if (n == 0) RaiseError(source, position, kErrBadBounds);
+    if (n == 0) RaiseError(source, position, kErrTableBoundsInFile);
     if (rowLength == kUnsetBound) rowLength = n;
     // A file of one value per line is one row.
     if (rowLength == 1) {
@@ -214,11 +211,11 @@ void LoadNumberFile(Tabl& table, const std::string& path, char format, const std
     const int64_t rows = n / rowLength;
     if (n % rowLength != 0 || (sel.columnHigh != kUnsetBound && rowLength < sel.columnHigh) ||
         (sel.rowHigh != kUnsetBound && rows < sel.rowHigh))
-        RaiseError(source, position, kErrBadBounds);
+        RaiseError(source, position, kErrTableBoundsInFile);
     if (sel.columnHigh == kUnsetBound) sel.columnHigh = rowLength;
     if (sel.rowHigh == kUnsetBound) sel.rowHigh = rows;
     // The row range may start beyond the rows the file has.
-    if (sel.rowLow > sel.rowHigh || sel.columnLow > sel.columnHigh) RaiseError(source, position, kErrBadBounds);
+    if (sel.rowLow > sel.rowHigh || sel.columnLow > sel.columnHigh) RaiseError(source, position, kErrTableBoundsInFile);
 
     const int64_t nx = sel.columnHigh - sel.columnLow + 1;
     const int64_t ny = sel.rowHigh == sel.rowLow ? 0 : sel.rowHigh - sel.rowLow + 1;

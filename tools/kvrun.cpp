@@ -28,7 +28,6 @@
 #include "core/parse/KNewSynt.h"
 #include "core/files/Utils_file.h"
 #include "core/texts/Utils_str.h"
-#include "library/KNodes_Complex.h"
 #include "platform/KFileSystem.h"
 #include "shell/start/KStartup.h"
 #include "shell/texts/KLanguage.h"
@@ -87,38 +86,10 @@ int ReportError()
 
 bool Evaluate(const std::string& text)
 {
-    TErrorState& e = Kv().Err;
-    long double v = EvaluateText(text);
-    if (e.ErrorPos <= 0) {
-        std::cout << ToOutside(NumberToText(v)) << "\n";
-        return true;
-    }
-    if (e.ErrorCode == kErrSyntax || e.ErrorCode == kErrLeftOver) {
-        const int numericPos = e.ErrorPos;
-        // Not a number: perhaps a string expression.
-        std::unique_ptr<TNode> s = ParseStringExpression(text);
-        if (s && e.ErrorPos <= 0) {
-            try {
-                std::string out;
-                s->GetString(out);
-                std::cout << ToOutside(out) << "\n";
-                return true;
-            } catch (const EKivrelError&) {
-                return false;
-            }
-        }
-        // Perhaps a complex value, shown as "<re,im>". A failed parse is
-        // reported when the complex reading got further than the numeric one.
-        std::string z;
-        const int c = EvaluateComplexText(text, z);
-        if (c > 0) {
-            std::cout << ToOutside(z) << "\n";
-            return true;
-        }
-        if (c == -2 || (c == -1 && e.ErrorPos > numericPos)) return false;
-        EvaluateText(text); // report the numeric reading's error
-    }
-    return false;
+    std::string shown;
+    if (!EvaluateValue(text, shown)) return false;
+    std::cout << ToOutside(shown) << "\n";
+    return true;
 }
 
 bool ReadTextFile(const std::string& path, std::string& text)
@@ -141,7 +112,7 @@ int OpenApplicationFile(const std::string& path)
     try {
         OpenApplication(FromOutside(path));
     } catch (const EInOutError&) {
-        SetError(std::string(), 1, 73);
+        SetError(std::string(), 1, kErrInput);
         Kv().Err.ErrorName = FromOutside(path);
         return ReportError();
     }
@@ -172,7 +143,7 @@ int PackApplication(const std::string& out, const std::vector<std::string>& file
     try {
         SaveApplicationFile(FromOutside(out), selection);
     } catch (const EInOutError&) {
-        SetError(std::string(), 1, 157);
+        SetError(std::string(), 1, kErrWriteFile);
         Kv().Err.ErrorName = FromOutside(out);
         return ReportError();
     }

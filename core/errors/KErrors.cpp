@@ -14,7 +14,23 @@ void SetError(const std::string& source, int pos, int code)
 void RaiseError(const std::string& source, int pos, int code)
 {
     SetError(source, pos, code);
-    throw EKivrelError();
+    RaisePending();
+}
+
+void RaisePending()
+{
+    switch (Kv().Err.ErrorCode) {
+    case kErrBreak: throw EBreakSignal();
+    case kErrContinue: throw EContinueSignal();
+    case kErrReturn: throw EReturnSignal();
+    default: throw EKivrelError();
+    }
+}
+
+void AbortParse(const std::string& source, int pos, int code)
+{
+    SetError(source, pos, code);
+    throw ENestedParseAbort();
 }
 
 void SetExpectedWords(const std::vector<std::string>& words)

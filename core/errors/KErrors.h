@@ -1,17 +1,22 @@
 #pragma once
 // The language error state. Language errors travel as a pending error in the
 // interpreter context plus an EKivrelError that only unwinds; the catcher
-// reads the state and decides.
+// reads the state and decides. Where one place takes one kind of unwinding
+// (a loop takes break and continue, a call takes return, a parse keeps the
+// record of a nested parse), the unwinding is a typed signal derived from
+// EKivrelError, and that place catches its class.
 #include <exception>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/errors/KErrorCodes.h"
+
 namespace kv {
 
-// Unwinds the interpreter after SetError. Its message is empty, or "trans"
-// when an action gives up after a failed nested parse and wants the nested
-// parse's record kept.
+// Unwinds the interpreter after SetError. Its message is empty, except for
+// an action that refuses a text with a message of its own (the parse then
+// fails with "Error: " and the message).
 class EKivrelError : public std::exception {
 public:
     EKivrelError() = default;
@@ -22,10 +27,30 @@ private:
     std::string msg_;
 };
 
+// An action gives up after a failed nested parse of its own (of arguments,
+// of a subprogram compiled at its first use): the error it set stays, and
+// the nested parse's record becomes the record of the whole parse.
+class ENestedParseAbort : public EKivrelError {};
+
+// The statuses break, continue and return (codes kErrBreak, kErrContinue,
+// kErrReturn, pending in the error state): a loop takes the first two, a
+// call of a procedure, function or command the third. Without a taker they
+// are the errors of their statement.
+class EBreakSignal : public EKivrelError {};
+class EContinueSignal : public EKivrelError {};
+class EReturnSignal : public EKivrelError {};
+
 // A failed parse or grammar load; the message goes into the parse record.
 class ESyntaxError : public std::runtime_error {
 public:
     explicit ESyntaxError(const std::string& msg) : std::runtime_error(msg) {}
+};
+
+// The text at the parse position matches no alternative of the rule that
+// began to match it: the parse fails with "Invalid symbol".
+class ENoMatch : public ESyntaxError {
+public:
+    ENoMatch() : ESyntaxError("Invalid symbol") {}
 };
 
 // Raised by the parser when an action asked it to keep a nested parse's record.
@@ -41,26 +66,9 @@ public:
     EAbstractError() : std::logic_error("Abstract error") {}
 };
 
-// Codes with special roles.
-enum : int {
-    kErrSyntax = 1,
-    kErrLeftOver = 2,
-    kErrBreak = 11,
-    kErrRange = 18,
-    kErrNormalEnd = 21,
-    kErrStop = 36,
-    kErrParseFailed = 107,
-    kErrNoAddress = 121,
-    kErrInVarDefinition = 125,
-    kErrNotCompressed = 127,
-    kErrColour = 135,
-    kErrContinue = 136,
-    kErrReturn = 138,
-    kErrUser = 152,
-    kErrFault = 154,
-    kErrKeyword = 253,
-    kErrQuit = 255,
-};
+// Codes from this one on are statuses that end a run without an error
+// (quit and exit), not errors.
+constexpr int kErrFirstStatus = 254;
 
 constexpr int kMaxExpectedWords = 1000;
 
@@ -82,8 +90,15 @@ struct TErrorState {
 
 // Stores source, position and code of a language error; never raises.
 void SetError(const std::string& source, int pos, int code);
-// SetError, then raise EKivrelError.
+// SetError, then raise the signal of that code (RaisePending).
 [[noreturn]] void RaiseError(const std::string& source, int pos, int code);
+// Raises the signal of the pending error state: EBreakSignal,
+// EContinueSignal or EReturnSignal for their codes, EKivrelError for any
+// other. Code that ran a text and finds its error pending passes it on so.
+[[noreturn]] void RaisePending();
+// SetError, then raise ENestedParseAbort: the error of an argument list or a
+// declaration that an action parses itself stays the error of the whole parse.
+[[noreturn]] void AbortParse(const std::string& source, int pos, int code);
 // Replaces the expected-words list (bounded at kMaxExpectedWords entries).
 void SetExpectedWords(const std::vector<std::string>& words);
 // Error 127 with no source at position 1, then EKivrelError: the handler that

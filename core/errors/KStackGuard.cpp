@@ -28,7 +28,7 @@ void CheckNativeStack(const std::string& source, int pos)
 {
     if (NativeStackLow()) {
         Kv().Err.RangeLow = Kv().MaxRecursionDepth;
-        RaiseError(source, pos, 102);
+        RaiseError(source, pos, kErrRecursion);
     }
 }
 

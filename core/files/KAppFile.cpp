@@ -327,7 +327,7 @@ void LoadApplicationBytes(std::string fileBytes, bool checkPassword, const std::
         k.Err = std::move(saved);
         k.LoadBuf.Clear();
         k.FileVersion = 0;
-        throw EInOutError(ErrorMessage(73));
+        throw EInOutError(ErrorMessage(kErrInput));
     }
     k.LoadBuf.Clear();
     k.FileVersion = 0;
@@ -343,7 +343,7 @@ void LoadApplicationFile(const std::string& path, bool checkPassword, const std:
         if (st.size > kMaxApplicationFile) throw EInOutError();
         bytes = ReadWholeFile(path);
     } catch (...) {
-        throw EInOutError(ErrorMessage(73));
+        throw EInOutError(ErrorMessage(kErrInput));
     }
     LoadApplicationBytes(std::move(bytes), checkPassword, password);
 }

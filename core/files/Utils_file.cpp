@@ -195,13 +195,13 @@ std::string ReadFileShared(std::string_view path)
     k.FileErrorCode = 0;
     const TFileStatus st = StatusOf(path);
     if (!st.exists) {
-        k.FileErrorCode = 92;
+        k.FileErrorCode = kErrFileNotFound;
         throw EInOutError("File not found: " + std::string(path));
     }
     std::string folder, name, ext;
     SplitPath(path, folder, name, ext);
     auto readError = [&]() {
-        k.FileErrorCode = 41;
+        k.FileErrorCode = kErrFileRead;
         return EInOutError("File read error: " + name + ext);
     };
     if (st.size == 0) return std::string();
@@ -265,7 +265,7 @@ void ReadDataFile(std::string_view path, std::vector<long double>& values, int& 
     count = 0;
     try {
         std::string text = ReadFileShared(path);
-        Kv().FileErrorCode = 128;
+        Kv().FileErrorCode = kErrDataFormat;
         ParseDataText(text, values, columns);
     } catch (...) {
         values.clear();

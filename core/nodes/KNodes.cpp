@@ -90,7 +90,7 @@ void TSequenceNode::Execute()
     for (TNode* c : children_) {
         if (!c) continue;
         c->Execute();
-        if (kv.Err.ErrorPos > 0) throw EKivrelError();
+        if (kv.Err.ErrorPos > 0) RaisePending();
         if (kv.PumpMessages) {
             const bool saved = kv.InMessagePump;
             kv.InMessagePump = true;
@@ -103,7 +103,7 @@ void TSequenceNode::Execute()
             kv.InMessagePump = saved;
             if (kv.Err.ErrorPos > 0) {
                 // Errors that handlers left behind are dropped; stop and quit end the list.
-                if (kv.Err.ErrorCode == kErrStop || kv.Err.ErrorCode > 254) throw EKivrelError();
+                if (kv.Err.ErrorCode == kErrStop || kv.Err.ErrorCode >= kErrQuit) RaisePending();
                 kv.Err.ErrorPos = 0;
             }
         }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/KSubsystem.h"
+#include "core/errors/KErrors.h"
+#include "core/objects/KValueKind.h"
 #include "core/parse/ParsMain.h"
 
 // The dense matrix of the numerical mathematics (numerics/Matrix.h).
@@ -124,7 +126,7 @@ class TArrayNode : public TNode {
 public:
     using TNode::TNode;
     virtual void FillArray(Arrr& a);
-    uint8_t elementKind = 0; // 1 numbers, 2 strings, 3 complex; 0 not fixed
+    int arrayKind = kArrayKindNotFixed; // the TArrayKind of the elements when the node fixes it
 };
 
 class TArrArithm : public TNode {

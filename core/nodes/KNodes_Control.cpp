@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/KContext.h"
+#include "core/nodes/KNodeFactory.h"
 #include "platform/KClock.h"
 #include "platform/KPlatform.h"
 #include "core/errors/KErrorMsg.h"
@@ -22,17 +23,11 @@ TLoopStep RunBody(TNode* body)
 {
     try {
         body->Execute();
-    } catch (const EKivrelError&) {
-        TErrorState& e = Kv().Err;
-        if (e.ErrorPos > 0 && e.ErrorCode == kErrContinue) {
-            e.ErrorPos = 0;
-            return TLoopStep::Next;
-        }
-        if (e.ErrorPos > 0 && e.ErrorCode == kErrBreak) {
-            e.ErrorPos = 0;
-            return TLoopStep::Leave;
-        }
-        throw;
+    } catch (const EContinueSignal&) {
+        Kv().Err.ErrorPos = 0;
+    } catch (const EBreakSignal&) {
+        Kv().Err.ErrorPos = 0;
+        return TLoopStep::Leave;
     }
     return TLoopStep::Next;
 }
@@ -42,14 +37,10 @@ bool Condition(TNode* cond, bool& leave)
 {
     try {
         return cond->GetBoolean();
-    } catch (const EKivrelError&) {
-        TErrorState& e = Kv().Err;
-        if (e.ErrorPos > 0 && e.ErrorCode == kErrBreak) {
-            e.ErrorPos = 0;
-            leave = true;
-            return false;
-        }
-        throw;
+    } catch (const EBreakSignal&) {
+        Kv().Err.ErrorPos = 0;
+        leave = true;
+        return false;
     }
 }
 
@@ -78,7 +69,7 @@ void TIfNode::Execute()
 void TDoNode::Execute()
 {
     TNode* body = Child(0);
-    if (param_.value == 1) {
+    if (param_.value == kDoForever) {
         while (RunBody(body) == TLoopStep::Next) {}
         return;
     }
@@ -101,7 +92,7 @@ void TWhileNode::Execute()
 void TForNode::Execute()
 {
     auto* var = static_cast<long double*>(Child(0)->GetRef());
-    if (param_.value == 1) {
+    if (param_.value == kForIntegers) {
         const long double start = RoundedInRange(Child(1), -2147483647.0L, 2147483647.0L);
         const long double end = RoundedInRange(Child(2), -2147483647.0L, 2147483647.0L);
         TNode* body = Child(3);
@@ -147,22 +138,20 @@ static int StatusPos(const TGrammarParam& p, int position)
 
 void TBreakNode::Execute()
 {
-    SetError(Text(), StatusPos(param_, position_), kErrBreak);
-    throw EKivrelError();
+    RaiseError(Text(), StatusPos(param_, position_), kErrBreak);
 }
 
 void TContinueNode::Execute()
 {
-    SetError(Text(), StatusPos(param_, position_), kErrContinue);
-    throw EKivrelError();
+    RaiseError(Text(), StatusPos(param_, position_), kErrContinue);
 }
 
 namespace {
 
 bool PassesTry(int code)
 {
-    return code == 3 || code == kErrBreak || code == kErrStop || code == kErrContinue || code == kErrReturn ||
-           code > 253;
+    return code == kErrNotRun || code == kErrBreak || code == kErrStop || code == kErrContinue || code == kErrReturn ||
+           code >= kErrFirstStatus;
 }
 
 } // namespace
@@ -189,7 +178,7 @@ void TTryNode::Execute()
         e.CaughtErrorCode = keptCode;
         e.CaughtErrorSource = keptSource;
     };
-    if (param_.value == 1 && Count() > 1) {
+    if (param_.value == kTryHandler && Count() > 1) {
         try {
             Child(1)->Execute();
         } catch (...) {
@@ -203,18 +192,18 @@ void TTryNode::Execute()
 void TRaiseCmd::Execute()
 {
     TErrorState& e = Kv().Err;
-    if (param_.value == 1) {
+    if (param_.value == kRaiseAgain) {
         if (e.CaughtErrorPos <= 0) {
             // Nothing was caught: a re-raise here is a mistake of the program.
             e.ErrorName = "\"raise\"";
-            RaiseError(Text(), position_, 137);
+            RaiseError(Text(), position_, kErrImpossibleUse);
         }
         e.ErrorPos = e.CaughtErrorPos;
         e.ErrorCode = e.CaughtErrorCode;
         e.ErrorSource = e.CaughtErrorSource;
-        throw EKivrelError();
+        RaisePending();
     }
-    if (param_.value == 2) {
+    if (param_.value == kRaiseMessage) {
         std::string msg;
         Child(0)->GetString(msg);
         e.UserErrorMessage = msg;
@@ -227,15 +216,14 @@ void TActNode::Execute()
     std::string text;
     Child(0)->GetString(text);
     ExecuteText(text);
-    if (Kv().Err.ErrorPos > 0) throw EKivrelError();
+    if (Kv().Err.ErrorPos > 0) RaisePending();
 }
 
 void TQuitNode::Execute()
 {
     CheckNotInVarDefinition(Text(), position_);
     CloseAllShownForms();
-    SetError(Text(), 2, kErrQuit);
-    throw EKivrelError();
+    RaiseError(Text(), 2, kErrQuit);
 }
 
 void TProtectNode::Execute()
@@ -257,7 +245,7 @@ void TDefineCmd::Execute()
     std::string text;
     Child(0)->GetString(text);
     DeclareText(text);
-    if (Kv().Err.ErrorPos > 0) throw EKivrelError();
+    if (Kv().Err.ErrorPos > 0) RaisePending();
 }
 
 void TProcessMsgCmd::Execute()
@@ -308,17 +296,12 @@ TNode* IfCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammar
 }
 TNode* DoCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != (p.value == 1 ? 1 : 2)) return nullptr;
+    if (n != (p.value == kDoForever ? 1 : 2)) return nullptr;
     return BuildAt<TDoNode>(t, pos - 1, ch, n, p);
-}
-TNode* WhileCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 2) return nullptr;
-    return BuildAt<TWhileNode>(t, pos - 1, ch, n, p);
 }
 TNode* ForCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != (p.value == 1 ? 4 : 5) || !dynamic_cast<TRLeftNode*>(ch[0])) return nullptr;
+    if (n != (p.value == kForIntegers ? 4 : 5) || !dynamic_cast<TRLeftNode*>(ch[0])) return nullptr;
     return BuildAt<TForNode>(t, pos - 1, ch, n, p);
 }
 TNode* BreakCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
@@ -331,57 +314,26 @@ TNode* ContinueCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TG
 }
 TNode* TryCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != (p.value == 1 ? 2 : 1)) return nullptr;
+    if (n != (p.value == kTryHandler ? 2 : 1)) return nullptr;
     return BuildAt<TTryNode>(t, pos - 1, ch, n, p);
 }
 TNode* RaiseCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (p.value == 2 && n != 1) return nullptr;
+    if (p.value == kRaiseMessage && n != 1) return nullptr;
     return BuildAt<TRaiseCmd>(t, pos - 1, ch, n, p);
-}
-TNode* ActCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 1) return nullptr;
-    return BuildAt<TActNode>(t, pos - 1, ch, n, p);
 }
 TNode* QuitCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     return BuildAt<TQuitNode>(t, pos, ch, n, p);
-}
-TNode* ProtectCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 1) return nullptr;
-    return BuildAt<TProtectNode>(t, pos - 1, ch, n, p);
 }
 TNode* DefineCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n != 1) return nullptr;
     if (InSubprogramModule()) {
         Kv().Err.ErrorName = "\"define\"";
-        RaiseError(*t, pos - 1, 137);
+        RaiseError(*t, pos - 1, kErrImpossibleUse);
     }
     return BuildAt<TDefineCmd>(t, pos - 1, ch, n, p);
-}
-TNode* ProcessMsgCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    return BuildAt<TProcessMsgCmd>(t, pos - 1, ch, n, p);
-}
-TNode* SleepCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 1) return nullptr;
-    return BuildAt<TSleepCmd>(t, pos - 1, ch, n, p);
-}
-TNode* PositionFncAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    return BuildAt<TPositionNode>(t, pos - 1, ch, n, p);
-}
-TNode* ExceptionFncAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    return BuildAt<TExceptionNode>(t, pos - 1, ch, n, p);
-}
-TNode* MessageFncAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    return BuildAt<TMessageNode>(t, pos - 1, ch, n, p);
 }
 
 TActionTable ControlActions()
@@ -389,21 +341,21 @@ TActionTable ControlActions()
     return {
         {"IfCmd", &IfCmdAction},
         {"DoCmd", &DoCmdAction},
-        {"WhileCmd", &WhileCmdAction},
+        {"WhileCmd", &NodeAtEnd<TWhileNode, Exactly(2)>},
         {"ForCmd", &ForCmdAction},
         {"BreakCmd", &BreakCmdAction},
         {"ContinueCmd", &ContinueCmdAction},
         {"TryCmd", &TryCmdAction},
         {"RaiseCmd", &RaiseCmdAction},
-        {"ActCmd", &ActCmdAction},
+        {"ActCmd", &NodeAtEnd<TActNode, Exactly(1)>},
         {"QuitCmd", &QuitCmdAction},
-        {"ProtectCmd", &ProtectCmdAction},
+        {"ProtectCmd", &NodeAtEnd<TProtectNode, Exactly(1)>},
         {"DefineCmd", &DefineCmdAction},
-        {"ProcessMsgCmd", &ProcessMsgCmdAction},
-        {"SleepCmd", &SleepCmdAction},
-        {"PositionFnc", &PositionFncAction},
-        {"ExceptionFnc", &ExceptionFncAction},
-        {"MessageFnc", &MessageFncAction},
+        {"ProcessMsgCmd", &NodeAtEnd<TProcessMsgCmd>},
+        {"SleepCmd", &NodeAtEnd<TSleepCmd, Exactly(1)>},
+        {"PositionFnc", &NodeAtEnd<TPositionNode>},
+        {"ExceptionFnc", &NodeAtEnd<TExceptionNode>},
+        {"MessageFnc", &NodeAtEnd<TMessageNode>},
     };
 }
 

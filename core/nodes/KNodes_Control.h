@@ -8,6 +8,12 @@
 
 namespace kv {
 
+// The grammar parameters of the statements that come in two forms.
+enum TDoForm : int { kDoUntilFalse = 0, kDoForever = 1 };   // do ... _while c, do ... _do
+enum TForForm : int { kForStep = 0, kForIntegers = 1 };     // for x = a..b step s, for k = a..b
+enum TTryForm : int { kTryOnly = 0, kTryHandler = 1 };      // try ... _try, try ... onException ... _try
+enum TRaiseForm : int { kRaiseAgain = 1, kRaiseMessage = 2 }; // raise, raise(MESSAGE)
+
 class TIfNode : public TCommandNode {
 public:
     using TCommandNode::TCommandNode;
@@ -113,23 +119,9 @@ public:
 // The longest sleep a program may ask for, in milliseconds.
 constexpr long double kMaxSleepMs = 2147483647.0L;
 
-TNode* IfCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* DoCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* WhileCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* ForCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* BreakCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* ContinueCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* TryCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* RaiseCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* ActCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* QuitCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* ProtectCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* DefineCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* ProcessMsgCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* SleepCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* PositionFncAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* ExceptionFncAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* MessageFncAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 
 // The grammar actions of this unit.
 TActionTable ControlActions();

@@ -114,7 +114,7 @@ TNode* ElementAction(const TSource& text, int& pos, TNode** ch, int n, const TGr
         Subprog* sp = SubprogOfModule(m);
         Modl* entries = sp ? m : SubprogOfModule(kv.OuterModule) ? kv.OuterModule : nullptr;
         auto* entry = entries ? dynamic_cast<SubPrgVar*>(DefinedByName(entries, name)) : nullptr;
-        if (entry && entry->Kind != 15) {
+        if (entry && entry->Kind != kKindImport) {
             TNode* node = SubprogEntryNode(text, ch[0]->Position(), *entry);
             delete ch[0];
             ch[0] = nullptr;
@@ -228,9 +228,10 @@ TNode* CheckArrTypeAction(const TSource&, int&, TNode** ch, int n, const TGramma
 {
     if (n != 1) return nullptr;
     auto* a = dynamic_cast<TArrayNode*>(ch[0]);
-    return a && a->elementKind == p.value ? ch[0] : nullptr;
+    return a && a->arrayKind == ArrayKindOfParam(p.value) ? ch[0] : nullptr;
 }
 
+// A node whose Execute runs once while the text is parsed.
 TNode* ExecuteNodeAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&)
 {
     if (n != 1) return nullptr;
@@ -245,7 +246,7 @@ void CheckNotDeclared(const std::string& name, const std::string& source, int po
     TInterpreter& kv = Kv();
     if (DefinedByName(kv.CurrentModule, name) || DefinedByName(kv.SystemModule, name)) {
         kv.Err.ErrorName = name;
-        RaiseError(source, pos, 6);
+        RaiseError(source, pos, kErrDuplicateName);
     }
 }
 
@@ -326,8 +327,8 @@ TNode* FCArrAction(const TSource& text, int& pos, TNode** ch, int n, const TGram
     if (!src) return nullptr;
     const std::string name = NameOf(ch[0]);
     CheckNotDeclared(name, *text, ch[0]->Position());
-    const int kind = src->elementKind;
-    Arrr* a = ActivateOrCreate<Arrr>(name, [kind](Arrr& x) { return kind == 0 || x.Kind() + 1 == kind; });
+    const int kind = src->arrayKind;
+    Arrr* a = ActivateOrCreate<Arrr>(name, [kind](Arrr& x) { return kind == kArrayKindNotFixed || x.Kind() == kind; });
     src->FillArray(*a);
     return Passive(text, pos, ch, n, p);
 }

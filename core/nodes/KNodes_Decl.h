@@ -76,32 +76,6 @@ public:
     void* GetRef() override;
 };
 
-// A node whose Execute runs once while the text is parsed.
-TNode* ExecuteNodeAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-
-TNode* ElementAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FModuleAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* RvariableAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* SvariableAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* RarrayAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* SarrayAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CarrayAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* TableAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CommandAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CheckTabTypeAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CheckRLeftTypeAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CheckSLeftTypeAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CheckNumericTypeAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CheckComTypeAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CheckStrTypeAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CheckMdlTypeAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CheckArrTypeAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FCVarAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FCStrAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FCTabAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FCArrAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FCMdlAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-
 // What an element node denotes, resolved now (so a deleted object fails the
 // parse with 25 or 8 here); nullptr for other nodes and for modules.
 TModlObj* DenotedObject(TNode* n);
@@ -123,7 +97,7 @@ T* ObjectForDeclaration(const std::string& name, const std::string& source, int 
         auto* d = dynamic_cast<T*>(defined);
         if (!d || !d->Compiling || DefinedByName(Kv().SystemModule, name)) {
             Kv().Err.ErrorName = name;
-            RaiseError(source, pos, 6);
+            RaiseError(source, pos, kErrDuplicateName);
         }
         return d;
     }

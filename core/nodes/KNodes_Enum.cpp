@@ -133,7 +133,6 @@ std::string QualifiedName(const TModlObj* o)
 
 namespace {
 
-constexpr int kErrDuplicate = 6;
 
 std::string NameOf(TNode* n) { return n->StringValue(); }
 TModlObj* Denoted(TNode* n) { return DenotedObject(n); }
@@ -142,7 +141,7 @@ TModlObj* Defined(Modl* m, const std::string& name) { return DefinedByName(m, na
 [[noreturn]] void Duplicate(const std::string& name, const std::string& source, int pos)
 {
     Kv().Err.ErrorName = name;
-    RaiseError(source, pos, kErrDuplicate);
+    RaiseError(source, pos, kErrDuplicateName);
 }
 
 // An index into a type without items: a range error over the empty range.
@@ -274,7 +273,7 @@ public:
     {
         const bool same = static_cast<TEVRightNode*>(Child(0))->GetItem() ==
                           static_cast<TEVRightNode*>(Child(2))->GetItem();
-        return Child(1)->Param().value == 1 ? same : !same;
+        return Child(1)->Param().value == kEnumEqual ? same : !same;
     }
 };
 
@@ -546,10 +545,10 @@ TNode* EnumTypeAction(const TSource& text, int&, TNode** ch, int n, const TGramm
 
 TNode* NewEnumVarAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != (p.value == 1 ? 1 : 2) || !dynamic_cast<TEnumTypeNode*>(ch[0])) return nullptr;
+    if (n != (p.value == kEnumFirstItem ? 1 : 2) || !dynamic_cast<TEnumTypeNode*>(ch[0])) return nullptr;
     Enum* t = TypeOf(ch[0]);
     EnumItm* item = nullptr;
-    if (p.value == 1) {
+    if (p.value == kEnumFirstItem) {
         if (t->ItemCount() == 0) NoItems(*text, ch[0]->Position(), 1.0L);
         item = t->Item(0);
     } else {
@@ -718,7 +717,7 @@ TNode* GetIndexEnumAction(const TSource& text, int& pos, TNode** ch, int n, cons
 
 TNode* NewBoolVarAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    const bool v = p.value == 1 && n == 1 && ch[0] && ch[0]->Param().value == 2;
+    const bool v = p.value == 1 && n == 1 && ch[0] && ch[0]->Param().value == kWordTrue;
     return new TNewBoolVarNode(text, pos - 1, ch, n, p, v);
 }
 
@@ -799,15 +798,15 @@ TActionTable EnumActions()
         {"ChekNewBoolean", &CheckNewBooleanAction},
         {"FCBoolVar", &FCBoolVarAction},
         {"BoolVar", &BoolVarAction},
-        {"EnumBool", &NodeAtEnd<TEnumBoolNode, 1>},
+        {"EnumBool", &NodeAtEnd<TEnumBoolNode, Exactly(1)>},
         {"EnumTrue", &NodeAtEnd<TEnumTrueNode>},
         {"EnumFalse", &NodeAtEnd<TEnumFalseNode>},
         {"FEqBool", &FEqBoolAction},
         {"CheckBooleanType", &FilterAction<TBooleanNode>},
         {"CheckBLeftType", &FilterAction<TBLeftNode>},
         {"StrEnum", &StrEnumAction},
-        {"FileExist", &NodeAtEnd<TFileExistNode, 1>},
-        {"FolderExist", &NodeAtEnd<TFolderExistNode, 1>},
+        {"FileExist", &NodeAtEnd<TFileExistNode, Exactly(1)>},
+        {"FolderExist", &NodeAtEnd<TFolderExistNode, Exactly(1)>},
         {"StrEnumType", &OfType<TStrEnumTypeNode, 1>},
         {"InEnumList", &InEnumListAction},
     };

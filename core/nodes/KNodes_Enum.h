@@ -12,8 +12,13 @@
 
 namespace kv {
 
-constexpr int kErrEnumTypeDeleted = 146;
-constexpr int kErrUnknownEnumType = 144;
+// The grammar parameter of the words true and false where a declaration
+// names a boolean value.
+enum TBooleanWord : int { kWordFalse = 1, kWordTrue = 2 };
+// "NewEnumVar": a variable at the type's first item, or at a named item.
+enum TEnumVarForm : int { kEnumFirstItem = 1, kEnumNamedItem = 2 };
+// The operators of enumeration comparisons.
+enum TEnumCompare : int { kEnumEqual = 1, kEnumNotEqual = 2 };
 
 // An enumeration variable: an item of its type.
 class EnumVrbl : public TModlObj {

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "core/KContext.h"
+#include "core/nodes/KNodeFactory.h"
 
 namespace kv {
 
@@ -86,7 +87,7 @@ int CompareStrings(const std::string& a, const std::string& b)
 bool TCompNode::GetBoolean()
 {
     const int op = children_[1]->Param().value;
-    if (param_.value != 1) return CompareStringOperands(children_[0], children_[2], op);
+    if (param_.value != kNumberOperands) return CompareStringOperands(children_[0], children_[2], op);
     const long double a = children_[0]->GetNumber();
     const long double b = children_[2]->GetNumber();
     return CompareNumbers(op, a, b);
@@ -98,17 +99,17 @@ bool TIntervalNode::GetBoolean()
     long double lo = Child(1)->GetNumber();
     long double hi = Child(2)->GetNumber();
     switch (param_.value) {
-    case 1: return lo <= x && x <= hi;
-    case 2: return lo <= x && x < hi;
-    case 3: return lo < x && x <= hi;
-    case 4: return lo < x && x < hi;
+    case kClosed: return lo <= x && x <= hi;
+    case kRightOpen: return lo <= x && x < hi;
+    case kLeftOpen: return lo < x && x <= hi;
+    case kOpen: return lo < x && x < hi;
     }
     return false;
 }
 
 bool TInRListNode::GetBoolean()
 {
-    if (param_.value == 1) {
+    if (param_.value == kNumberOperands) {
         long double x = Child(0)->GetNumber();
         for (int i = 1; i < Count(); ++i)
             if (Child(i)->GetNumber() == x) return true;
@@ -144,7 +145,7 @@ void TSIntNode::GetString(std::string& out)
     std::string s;
     Child(0)->GetString(s);
     int a, b;
-    SubstringRange(Child(1), param_.value == 1 ? nullptr : Child(2), static_cast<int>(s.size()), a, b);
+    SubstringRange(Child(1), param_.value == kOneCharacter ? nullptr : Child(2), static_cast<int>(s.size()), a, b);
     out = s.substr(a - 1, b - a + 1);
 }
 
@@ -184,7 +185,7 @@ void TFEqa::Execute()
 void TEqsIntNode::Execute()
 {
     auto* target = static_cast<std::string*>(Child(0)->GetRef());
-    const bool single = param_.value == 1;
+    const bool single = param_.value == kOneCharacter;
     int a, b;
     SubstringRange(Child(1), single ? nullptr : Child(2), static_cast<int>(target->size()), a, b);
     std::string v;
@@ -215,56 +216,6 @@ int ChildPos(TNode** ch, int n, int i, int fallback) { return i < n && ch[i] ? c
 
 } // namespace
 
-TNode* PowerAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 2) return nullptr;
-    return Build<TPowerNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
-}
-TNode* MultAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 2) return nullptr;
-    return Build<TMultNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
-}
-TNode* DivideAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 2) return nullptr;
-    return Build<TDivNode>(t, ChildPos(ch, n, 1, pos) - 1, ch, n, p);
-}
-TNode* PlusAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 2) return nullptr;
-    return Build<TPlusNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
-}
-TNode* MinusAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 2) return nullptr;
-    return Build<TMinusNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
-}
-TNode* MinusMAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 1) return nullptr;
-    return Build<TMinusMNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
-}
-TNode* AndAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 2) return nullptr;
-    return Build<TAndNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
-}
-TNode* OrAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 2) return nullptr;
-    return Build<TOrNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
-}
-TNode* XorAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 2) return nullptr;
-    return Build<TXorNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
-}
-TNode* NotAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 1) return nullptr;
-    return Build<TNotNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
-}
 // A marked number or string operand (FNumExpr, FStrExpr) stands for its
 // expression; the comparison takes the expression itself.
 static void Unwrap(TNode*& c)
@@ -282,24 +233,9 @@ TNode* CompAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarP
     Unwrap(ch[0]);
     return Build<TCompNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
 }
-TNode* IntervalAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 3) return nullptr;
-    return Build<TIntervalNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
-}
-TNode* InListAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n < 1) return nullptr;
-    return Build<TInRListNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
-}
-TNode* FStringsAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 2) return nullptr;
-    return Build<TStringsNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
-}
 TNode* SIntAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != (p.value == 1 ? 2 : 3)) return nullptr;
+    if (n != (p.value == kOneCharacter ? 2 : 3)) return nullptr;
     return Build<TSIntNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
 }
 TNode* FStrExprAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
@@ -349,7 +285,7 @@ TNode* FEqaAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarP
 }
 TNode* EqsIntAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != (p.value == 1 ? 3 : 4)) return nullptr;
+    if (n != (p.value == kOneCharacter ? 3 : 4)) return nullptr;
     return Build<TEqsIntNode>(t, ChildPos(ch, n, 0, pos), ch, n, p);
 }
 TNode* SequenceAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
@@ -360,20 +296,20 @@ TNode* SequenceAction(const TSource& t, int& pos, TNode** ch, int n, const TGram
 TActionTable ExpressionActions()
 {
     return {
-        {"Power", &PowerAction},
-        {"Mult", &MultAction},
-        {"Divide", &DivideAction},
-        {"Plus", &PlusAction},
-        {"Minus", &MinusAction},
-        {"MinusM", &MinusMAction},
-        {"AndNode", &AndAction},
-        {"OrNode", &OrAction},
-        {"XorNode", &XorAction},
-        {"NotNode", &NotAction},
+        {"Power", &NodeAtChild<TPowerNode, Exactly(2), 1>},
+        {"Mult", &NodeAtChild<TMultNode, Exactly(2), 1>},
+        {"Divide", &NodeAtChild<TDivNode, Exactly(2), 1, -1>},
+        {"Plus", &NodeAtChild<TPlusNode, Exactly(2), 1>},
+        {"Minus", &NodeAtChild<TMinusNode, Exactly(2), 1>},
+        {"MinusM", &NodeAtChild<TMinusMNode, Exactly(1), 0>},
+        {"AndNode", &NodeAtChild<TAndNode, Exactly(2), 1>},
+        {"OrNode", &NodeAtChild<TOrNode, Exactly(2), 1>},
+        {"XorNode", &NodeAtChild<TXorNode, Exactly(2), 1>},
+        {"NotNode", &NodeAtChild<TNotNode, Exactly(1), 0>},
         {"CompNode", &CompAction},
-        {"IntervalNode", &IntervalAction},
-        {"InList", &InListAction},
-        {"FStrings", &FStringsAction},
+        {"IntervalNode", &NodeAtChild<TIntervalNode, Exactly(3), 0>},
+        {"InList", &NodeAtChild<TInRListNode, AtLeast(1), 0>},
+        {"FStrings", &NodeAtChild<TStringsNode, Exactly(2), 0>},
         {"SIntNode", &SIntAction},
         {"FStrExpr", &FStrExprAction},
         {"FNumExpr", &FNumExprAction},

@@ -9,6 +9,14 @@
 
 namespace kv {
 
+// The grammar parameters of comparisons and lists (CompNode, InList): of
+// numbers or of strings.
+enum TOperandForm : int { kNumberOperands = 1, kStringOperands = 2 };
+// Of intervals (IntervalNode): which bounds belong to the interval.
+enum TIntervalForm : int { kClosed = 1, kRightOpen = 2, kLeftOpen = 3, kOpen = 4 };
+// Of substrings (SIntNode, EqsIntNode): s[i] or s[i..j].
+enum TSubstringForm : int { kOneCharacter = 1, kCharacterRange = 2 };
+
 // Floating-point faults stay masked; arithmetic nodes clear the flags,
 // compute and test them.
 constexpr int kFpFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
@@ -47,7 +55,7 @@ public:
     using TArithmNode::TArithmNode;
 protected:
     long double Apply(long double a, long double b) override;
-    int FaultCode() const override { return 88; }
+    int FaultCode() const override { return kErrInvalidOperation; }
     bool UsesLibrary() const override { return true; }
 };
 
@@ -57,7 +65,7 @@ public:
     long double GetNumber() override { return Basic([](long double a, long double b) { return a * b; }, 89); }
 protected:
     long double Apply(long double a, long double b) override { return a * b; }
-    int FaultCode() const override { return 89; }
+    int FaultCode() const override { return kErrOverflow; }
 };
 
 class TDivNode : public TArithmNode {
@@ -66,7 +74,7 @@ public:
     long double GetNumber() override { return Basic([](long double a, long double b) { return a / b; }, 16); }
 protected:
     long double Apply(long double a, long double b) override { return a / b; }
-    int FaultCode() const override { return 16; }
+    int FaultCode() const override { return kErrDivisionByZero; }
 };
 
 class TPlusNode : public TArithmNode {
@@ -75,7 +83,7 @@ public:
     long double GetNumber() override { return Basic([](long double a, long double b) { return a + b; }, 89); }
 protected:
     long double Apply(long double a, long double b) override { return a + b; }
-    int FaultCode() const override { return 89; }
+    int FaultCode() const override { return kErrOverflow; }
 };
 
 class TMinusNode : public TArithmNode {
@@ -84,7 +92,7 @@ public:
     long double GetNumber() override { return Basic([](long double a, long double b) { return a - b; }, 89); }
 protected:
     long double Apply(long double a, long double b) override { return a - b; }
-    int FaultCode() const override { return 89; }
+    int FaultCode() const override { return kErrOverflow; }
 };
 
 class TMinusMNode : public TNode {
@@ -206,31 +214,7 @@ public:
 // length len: error 18 outside 1..len or for b < a.
 void SubstringRange(TNode* from, TNode* to, int len, int& a, int& b);
 
-TNode* PowerAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* MultAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* DivideAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* PlusAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* MinusAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* MinusMAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* AndAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* OrAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* XorAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* NotAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CompAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* IntervalAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* InListAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FStringsAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* SIntAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FStrExprAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FNumExprAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FSstrnumAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FRstrnumAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FEqvAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FEqsAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FEqtAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 TNode* FEqaAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* EqsIntAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* SequenceAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 
 // The grammar actions of this unit.
 TActionTable ExpressionActions();

@@ -116,7 +116,7 @@ TNode* CheckNameAction(const TSource& text, int& pos, TNode**, int, const TGramm
     TInterpreter& kv = Kv();
     if (kv.ComplexNameGuard && name == "i") {
         kv.ComplexNameGuard = false;
-        RaiseError(t, p - 1, 153);
+        RaiseError(t, p - 1, kErrImaginaryName);
     }
     if (param.lines)
         for (const auto& w : *param.lines)
@@ -137,7 +137,7 @@ int ReadLiteral(const std::string& t, int p, char q, std::string& out, bool oute
     if (!outer) out += q;
     for (;;) {
         unsigned char c = At(t, p);
-        if (p > static_cast<int>(t.size())) RaiseError(t, open, 112);
+        if (p > static_cast<int>(t.size())) RaiseError(t, open, kErrUnclosedString);
         if (c == static_cast<unsigned char>(q)) {
             if (!outer) out += q;
             return p + 1;

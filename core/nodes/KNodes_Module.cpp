@@ -73,10 +73,7 @@ void Exprt::ParseList()
         ~TDone() { e.Parsing = false; }
     } done{*this};
     const std::string text = Text;
-    TSource src = MakeSource(text);
-    int pos = 1;
-    std::unique_ptr<TNode> root(ParseSource(src, pos, Kv().StartNode("KDeclare")));
-    if (Kv().Err.ErrorPos > 0) throw EKivrelError();
+    const int pos = CompileDeclarationText(text);
     if (pos <= static_cast<int>(text.size())) RaiseError(text, pos, kErrLeftOver);
 }
 
@@ -119,7 +116,7 @@ void MarkExported(Modl& m, Exprt* list)
         if (!o) {
             Kv().Err.ErrorName = names[i];
             int pos = list->List && static_cast<int>(i) < list->List->Count() ? list->List->Child(i)->Position() : 1;
-            SetError(list->Text, pos, 8);
+            SetError(list->Text, pos, kErrUnknownName);
             return;
         }
         o->SetExported(true);
@@ -195,7 +192,7 @@ void SpecOf(TNode* spec, Modl*& m, std::string& name, const std::string& source,
         ProjectModule* pm = FindProjectModule(mod);
         if (!pm || !pm->Module()) {
             Kv().Err.ErrorName = mod;
-            RaiseError(source, pos, 8);
+            RaiseError(source, pos, kErrUnknownName);
         }
         m = pm->Module();
         name = spec->Child(1)->StringValue();
@@ -218,13 +215,13 @@ void TRenameCopyNode::Execute()
     TModlObj* src = sm->FindAllByName(sn, undefined);
     if (!src) {
         Kv().Err.ErrorName = sn;
-        RaiseError(Text(), position_, 8);
+        RaiseError(Text(), position_, kErrUnknownName);
     }
     if (sm == tm && sn == tn) return;
     TModlObj* copy = src->Clone(nullptr);
     copy->SetName(tn);
     tm->Declare(copy);
-    if (param_.value == 1) src->Deactivate();
+    if (param_.value == kRename) src->Deactivate();
 }
 
 void TRenCopyMdNode::Execute()
@@ -234,7 +231,7 @@ void TRenCopyMdNode::Execute()
     ProjectModule* src = FindProjectModule(sn);
     if (!src) {
         kv.Err.ErrorName = sn;
-        RaiseError(Text(), position_, 8);
+        RaiseError(Text(), position_, kErrUnknownName);
     }
     ProjectModule* dst = FindProjectModule(tn);
     auto* mainPm = kv.ModuleList ? kv.ModuleList->mainObject : nullptr;
@@ -242,7 +239,7 @@ void TRenCopyMdNode::Execute()
     if (dst) dst->Discard();
     auto* clone = static_cast<ProjectModule*>(src->Clone(kv.ModuleList));
     clone->SetName(tn);
-    if (param_.value == 1 && src != mainPm) {
+    if (param_.value == kRename && src != mainPm) {
         const int at = kv.ModuleList->IndexOf(src);
         src->Discard();
         clone->Unlink();
@@ -285,7 +282,7 @@ void TElemNode::Execute()
 void TCopyToFileCmd::Execute()
 {
     CheckNotInVarDefinition(Text(), position_);
-    const bool withPassword = param_.value == 2;
+    const bool withPassword = param_.value == kWithPassword;
     const int last = Count() - 1;
     std::optional<std::string> password;
     if (withPassword) password = Child(last)->StringValue();
@@ -302,7 +299,7 @@ void TCopyToFileCmd::Execute()
         SaveApplicationFile(path, selection, password);
     } catch (const EInOutError&) {
         Kv().Err.ErrorName = path;
-        RaiseError(Text(), Child(nameAt)->Position(), 157);
+        RaiseError(Text(), Child(nameAt)->Position(), kErrWriteFile);
     }
 }
 
@@ -310,7 +307,7 @@ void TAddElements::Execute()
 {
     CheckNotInVarDefinition(Text(), position_);
     TInterpreter& kv = Kv();
-    const bool withPassword = param_.value == 2;
+    const bool withPassword = param_.value == kWithPassword;
     const int last = Count() - 1;
     const std::string password = withPassword ? Child(last)->StringValue() : std::string();
     const int nameAt = withPassword ? last - 1 : last;
@@ -326,7 +323,7 @@ void TAddElements::Execute()
         LoadApplicationFile(path, true, password);
     } catch (const EInOutError&) {
         kv.Err.ErrorName = path;
-        RaiseError(Text(), position_, 73);
+        RaiseError(Text(), position_, kErrInput);
     }
 }
 
@@ -350,7 +347,7 @@ TNode* DeleteCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGra
     if (n < 1) return nullptr;
     if (InSubprogramModule()) {
         Kv().Err.ErrorName = "\"delete\"";
-        RaiseError(*t, pos - 1, 137);
+        RaiseError(*t, pos - 1, kErrImpossibleUse);
     }
     return new TDeleteNode(t, pos - 1, ch, n, p);
 }
@@ -406,13 +403,13 @@ TNode* ModulesCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGr
 
 TNode* CopyToFileCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n < (p.value == 2 ? 3 : 2)) return nullptr;
+    if (n < (p.value == kWithPassword ? 3 : 2)) return nullptr;
     return new TCopyToFileCmd(t, pos - 1, ch, n, p);
 }
 
 TNode* AddElementsAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n < (p.value == 2 ? 2 : 1)) return nullptr;
+    if (n < (p.value == kWithPassword ? 2 : 1)) return nullptr;
     return new TAddElements(t, pos - 1, ch, n, p);
 }
 
@@ -426,7 +423,7 @@ TNode* FCExportAction(const TSource& t, int& pos, TNode** ch, int n, const TGram
     Exprt* e = dynamic_cast<Exprt*>(existing);
     if (existing && (!e || !e->Parsing)) {
         kv.Err.ErrorName = "Export";
-        RaiseError(*t, ch[0]->Position(), 6);
+        RaiseError(*t, ch[0]->Position(), kErrDuplicateName);
     }
     if (!e) {
         for (TModlObj* o : undefined)

@@ -7,6 +7,11 @@
 
 namespace kv {
 
+// The grammar parameters of "rename"/"copy" (RenameCopyCmd, RenameCopyMd) and
+// of "save"/"import" with or without a password (CopyToFileCmd, AddElements).
+enum TRenameForm : int { kCopy = 0, kRename = 1 };
+enum TPasswordForm : int { kNoPassword = 1, kWithPassword = 2 };
+
 // A module's export list: always named "?", at most one defined per module.
 class Exprt : public TModlObj {
 public:
@@ -96,18 +101,6 @@ public:
     using TCommandNode::TCommandNode;
     void Execute() override;
 };
-
-TNode* DeleteCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CreateMdlAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* ModuleCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* ModuleReturnAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* RenameCopyCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* RenameCopyMdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* ElemCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* ModulesCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CopyToFileCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* AddElementsAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FCExportAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 
 // Registers the export-list record and the load-time marking.
 void RegisterModuleRecords();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/KContext.h"
+#include "core/nodes/KNodeFactory.h"
 
 namespace kv {
 
@@ -30,30 +31,30 @@ bool IsMissing(long double v)
 void* TRLeftTabNode::GetRef()
 {
     Tabl& t = TableOf(Child(0));
-    if (param_.value == 1) {
-        if (t.ny > 0) RaiseError(Text(), position_, 37);
+    if (param_.value == kOneArgument) {
+        if (t.ny > 0) RaiseError(Text(), position_, kErrExpected1DTable);
         long double i = RoundedIn(Child(1), t.ix0, t.ix0 + t.nx - 1.0L);
         int64_t k = static_cast<int64_t>(i) - t.ix0;
-        if (k < 0 || k >= static_cast<int64_t>(t.Values().size())) RaiseError(Text(), position_, 37);
+        if (k < 0 || k >= static_cast<int64_t>(t.Values().size())) RaiseError(Text(), position_, kErrExpected1DTable);
         return &t.Values()[k];
     }
-    if (t.ny == 0) RaiseError(Text(), position_, 38);
+    if (t.ny == 0) RaiseError(Text(), position_, kErrExpected2DTable);
     long double i = RoundedIn(Child(1), t.ix0, t.ix0 + t.nx - 1.0L);
     long double j = RoundedIn(Child(2), t.iy0, t.iy0 + t.ny - 1.0L);
     int64_t k = (static_cast<int64_t>(i) - t.ix0) + int64_t(t.nx) * (static_cast<int64_t>(j) - t.iy0);
-    if (k < 0 || k >= static_cast<int64_t>(t.Values().size())) RaiseError(Text(), position_, 38);
+    if (k < 0 || k >= static_cast<int64_t>(t.Values().size())) RaiseError(Text(), position_, kErrExpected2DTable);
     return &t.Values()[k];
 }
 
 long double TCalcTableNode::GetNumber()
 {
     Tabl& t = TableOf(Child(0));
-    if (param_.value == 1) {
-        if (t.ny > 0) RaiseError(Text(), position_, 37);
+    if (param_.value == kOneArgument) {
+        if (t.ny > 0) RaiseError(Text(), position_, kErrExpected1DTable);
         long double x = GetNumberInRange(Child(1), t.x0, t.x1);
         return t.Interpolate(x);
     }
-    if (t.ny == 0) RaiseError(Text(), position_, 38);
+    if (t.ny == 0) RaiseError(Text(), position_, kErrExpected2DTable);
     long double x = GetNumberInRange(Child(1), t.x0, t.x1);
     long double y = GetNumberInRange(Child(2), t.y0, t.y1);
     return t.Interpolate2D(x, y);
@@ -62,7 +63,7 @@ long double TCalcTableNode::GetNumber()
 int64_t ArrayFlatIndex(TNode& node, Arrr& a, int first)
 {
     const int dims = a.DimCount();
-    if (node.Count() - first != dims || dims == 0) RaiseError(node.Text(), node.Position(), 75);
+    if (node.Count() - first != dims || dims == 0) RaiseError(node.Text(), node.Position(), kErrIndexCount);
     int64_t flat = 1, stride = 1;
     for (int d = 1; d <= dims; ++d) {
         long double k = RoundedIn(node.Child(first + d - 1), a.Low(d), a.High(d));
@@ -76,7 +77,7 @@ int64_t ArrayFlatIndex(TNode& node, Arrr& a, int first)
 // node was built is no array of this node's kind any more.
 static void CheckKind(TNode& node, const Arrr& a, uint8_t kind)
 {
-    if (a.Kind() != kind) RaiseError(node.Text(), node.Position(), 67);
+    if (a.Kind() != kind) RaiseError(node.Text(), node.Position(), kErrArrayType);
 }
 
 void* TRLeftArrayNode::GetRef()
@@ -90,26 +91,20 @@ void* TRLeftArrayNode::GetRef()
 long double TRLeftArrayNode::GetNumber()
 {
     long double v = *static_cast<long double*>(GetRef());
-    if (IsMissing(v)) RaiseError(Text(), position_, 76);
+    if (IsMissing(v)) RaiseError(Text(), position_, kErrUndefinedValue);
     return v;
 }
 
-void TRLeftArrayElementNode::FixIndex() { flat = FlatIndexNow(); }
+int64_t ArrayFlatIndexNow(TNode& node) { return ArrayFlatIndex(node, ArrayOf(node.Child(0)), 1); }
 
-void* TRLeftArrayElementNode::GetRef()
+void* ArrayElementAt(TNode& node, uint8_t kind, int64_t flatIndex)
 {
-    if (flat <= 0) return TRLeftArrayNode::GetRef();
-    return RefAt(flat);
-}
-
-int64_t TRLeftArrayElementNode::FlatIndexNow() { return ArrayFlatIndex(*this, ArrayOf(Child(0)), 1); }
-
-void* TRLeftArrayElementNode::RefAt(int64_t flatIndex)
-{
-    Arrr& a = ArrayOf(Child(0));
-    CheckKind(*this, a, kArrNumber);
-    if (flatIndex <= 0 || flatIndex > static_cast<int64_t>(a.Numbers().size())) RaiseError(Text(), position_, 75);
-    return &a.Numbers()[flatIndex - 1];
+    Arrr& a = ArrayOf(node.Child(0));
+    CheckKind(node, a, kind);
+    const size_t count = kind == kArrNumber ? a.Numbers().size() : a.Strings().size();
+    if (flatIndex <= 0 || flatIndex > static_cast<int64_t>(count)) RaiseError(node.Text(), node.Position(), kErrIndexCount);
+    const size_t i = static_cast<size_t>(flatIndex - 1);
+    return kind == kArrNumber ? static_cast<void*>(&a.Numbers()[i]) : &a.Strings()[i];
 }
 
 void* TSLeftArrayNode::GetRef()
@@ -120,23 +115,6 @@ void* TSLeftArrayNode::GetRef()
     return &a.Strings()[flat - 1];
 }
 
-void TSLeftArrayElementNode::FixIndex() { flat = FlatIndexNow(); }
-
-void* TSLeftArrayElementNode::GetRef()
-{
-    if (flat <= 0) return TSLeftArrayNode::GetRef();
-    return RefAt(flat);
-}
-
-int64_t TSLeftArrayElementNode::FlatIndexNow() { return ArrayFlatIndex(*this, ArrayOf(Child(0)), 1); }
-
-void* TSLeftArrayElementNode::RefAt(int64_t flatIndex)
-{
-    Arrr& a = ArrayOf(Child(0));
-    CheckKind(*this, a, kArrString);
-    if (flatIndex <= 0 || flatIndex > static_cast<int64_t>(a.Strings().size())) RaiseError(Text(), position_, 75);
-    return &a.Strings()[flatIndex - 1];
-}
 
 void TCopyTabNode::FillTable(Tabl& t)
 {
@@ -157,11 +135,11 @@ void TNewArrNode::FillArray(Arrr& a)
     for (int d = 0; d < pairs; ++d) {
         long double lo = RoundedIn(Child(2 * d), -2147483647.0L, 2147483647.0L);
         long double hi = RoundedIn(Child(2 * d + 1), -2147483647.0L, 2147483647.0L);
-        if (lo > hi) RaiseError(Text(), Child(2 * d + 1)->Position(), 122);
+        if (lo > hi) RaiseError(Text(), Child(2 * d + 1)->Position(), kErrLowExceedsHigh);
         low.push_back(static_cast<int32_t>(lo));
         high.push_back(static_cast<int32_t>(hi));
     }
-    const uint8_t kind = static_cast<uint8_t>(param_.value - 1);
+    const uint8_t kind = static_cast<uint8_t>(ArrayKindOfParam(param_.value));
     if (!a.SetShape(kind, low, high)) {
         a.Clear();
         // More elements than an array may hold.
@@ -184,43 +162,13 @@ int FirstPos(TNode** ch, int n, int pos) { return n > 0 && ch[0] ? ch[0]->Positi
 
 TNode* FRleftTabAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != (p.value == 1 ? 2 : 3)) return nullptr;
+    if (n != (p.value == kOneArgument ? 2 : 3)) return nullptr;
     return new TRLeftTabNode(t, FirstPos(ch, n, pos), ch, n, p);
 }
 TNode* CalcTableAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != (p.value == 1 ? 2 : 3)) return nullptr;
+    if (n != (p.value == kOneArgument ? 2 : 3)) return nullptr;
     return new TCalcTableNode(t, FirstPos(ch, n, pos), ch, n, p);
-}
-TNode* RLeftArrayAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n < 2) return nullptr;
-    return new TRLeftArrayNode(t, FirstPos(ch, n, pos), ch, n, p);
-}
-TNode* RLeftArrayElementAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n < 2) return nullptr;
-    return new TRLeftArrayElementNode(t, FirstPos(ch, n, pos), ch, n, p);
-}
-TNode* SLeftArrayAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n < 2) return nullptr;
-    return new TSLeftArrayNode(t, FirstPos(ch, n, pos), ch, n, p);
-}
-TNode* SLeftArrayElementAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n < 2) return nullptr;
-    return new TSLeftArrayElementNode(t, FirstPos(ch, n, pos), ch, n, p);
-}
-TNode* CopyTabAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 1) return nullptr;
-    return new TCopyTabNode(t, FirstPos(ch, n, pos), ch, n, p);
-}
-TNode* CopyArrAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
-{
-    if (n != 1) return nullptr;
-    return new TCopyArrNode(t, FirstPos(ch, n, pos), ch, n, p);
 }
 TNode* NewTableAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
@@ -228,9 +176,10 @@ TNode* NewTableAction(const TSource& t, int& pos, TNode** ch, int n, const TGram
 }
 TNode* NewArrAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n < 2 || n % 2 != 0 || p.value < 1 || p.value > 3) return nullptr;
+    const int kind = ArrayKindOfParam(p.value);
+    if (n < 2 || n % 2 != 0 || kind == kArrayKindNotFixed) return nullptr;
     auto* a = new TNewArrNode(t, pos - 1, ch, n, p);
-    a->elementKind = static_cast<uint8_t>(p.value);
+    a->arrayKind = kind;
     return a;
 }
 
@@ -239,12 +188,12 @@ TActionTable TableActions()
     return {
         {"FRleftTab", &FRleftTabAction},
         {"CalcTable", &CalcTableAction},
-        {"RLeftArray", &RLeftArrayAction},
-        {"RLeftArrayElement", &RLeftArrayElementAction},
-        {"SLeftArray", &SLeftArrayAction},
-        {"SLeftArrayElement", &SLeftArrayElementAction},
-        {"CopyTab", &CopyTabAction},
-        {"CopyArr", &CopyArrAction},
+        {"RLeftArray", &NodeAtChild<TRLeftArrayNode, AtLeast(2), 0>},
+        {"RLeftArrayElement", &NodeAtChild<TRLeftArrayElementNode, AtLeast(2), 0>},
+        {"SLeftArray", &NodeAtChild<TSLeftArrayNode, AtLeast(2), 0>},
+        {"SLeftArrayElement", &NodeAtChild<TSLeftArrayElementNode, AtLeast(2), 0>},
+        {"CopyTab", &NodeAtChild<TCopyTabNode, Exactly(1), 0>},
+        {"CopyArr", &NodeAtChild<TCopyArrNode, Exactly(1), 0>},
         {"NewTable", &NewTableAction},
         {"NewArr", &NewArrAction},
     };

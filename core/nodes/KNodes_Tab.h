@@ -8,6 +8,10 @@
 
 namespace kv {
 
+// The grammar parameter of table elements and table functions (FRleftTab,
+// CalcTable): t[i], t(x) of a 1-dimensional table or t[i, j], t(x, y).
+enum TTableArguments : int { kOneArgument = 1, kTwoArguments = 2 };
+
 // table, i, (j). Parameter 1: one index, else two.
 class TRLeftTabNode : public TRLeftNode {
 public:
@@ -30,15 +34,29 @@ public:
     long double GetNumber() override;
 };
 
-class TRLeftArrayElementNode : public TRLeftArrayNode, public TFixableElement {
+// The element of array node of that element kind at a flat position (a
+// fixed one: the array's kind and size are checked again, errors 67 and 75).
+void* ArrayElementAt(TNode& node, uint8_t kind, int64_t flatIndex);
+// The flat position that the indices of an array node give now.
+int64_t ArrayFlatIndexNow(TNode& node);
+
+// An array element of Base (a number or string element of kind Kind) whose
+// position can be fixed: after FixIndex, GetRef no longer evaluates the
+// indices.
+template <class Base, uint8_t Kind>
+class TFixableArrayElement : public Base, public TFixableElement {
 public:
-    using TRLeftArrayNode::TRLeftArrayNode;
-    void* GetRef() override;
-    // Fixes the element now: later GetRef calls do not evaluate the indices.
-    void FixIndex();
-    int64_t FlatIndexNow() override;
-    void* RefAt(int64_t flatIndex) override;
+    using Base::Base;
+    void* GetRef() override { return flat > 0 ? RefAt(flat) : Base::GetRef(); }
+    void FixIndex() { flat = FlatIndexNow(); }
+    int64_t FlatIndexNow() override { return ArrayFlatIndexNow(*this); }
+    void* RefAt(int64_t flatIndex) override { return ArrayElementAt(*this, Kind, flatIndex); }
     int64_t flat = 0;
+};
+
+class TRLeftArrayElementNode : public TFixableArrayElement<TRLeftArrayNode, kArrNumber> {
+public:
+    using TFixableArrayElement::TFixableArrayElement;
 };
 
 class TSLeftArrayNode : public TSLeftNode {
@@ -47,14 +65,9 @@ public:
     void* GetRef() override;
 };
 
-class TSLeftArrayElementNode : public TSLeftArrayNode, public TFixableElement {
+class TSLeftArrayElementNode : public TFixableArrayElement<TSLeftArrayNode, kArrString> {
 public:
-    using TSLeftArrayNode::TSLeftArrayNode;
-    void* GetRef() override;
-    void FixIndex();
-    int64_t FlatIndexNow() override;
-    void* RefAt(int64_t flatIndex) override;
-    int64_t flat = 0;
+    using TFixableArrayElement::TFixableArrayElement;
 };
 
 class TCopyTabNode : public TTabNode {
@@ -87,17 +100,6 @@ public:
 // The 1-based storage position of the element that the index children
 // first..first+dims-1 of node address in a (errors 75 and 18).
 int64_t ArrayFlatIndex(TNode& node, Arrr& a, int first);
-
-TNode* FRleftTabAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CalcTableAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* RLeftArrayAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* RLeftArrayElementAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* SLeftArrayAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* SLeftArrayElementAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CopyTabAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CopyArrAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* NewTableAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* NewArrAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 
 // The grammar actions of this unit.
 TActionTable TableActions();

@@ -49,7 +49,7 @@ void Cmd::Deactivate()
 {
     if (Running) {
         Kv().Err.ErrorName = Name();
-        RaiseError(std::string(), 1, 104);
+        RaiseError(std::string(), 1, kErrDeleteRunningCommand);
     }
     delete Body;
     Body = nullptr;
@@ -73,11 +73,7 @@ void CompileCmd(Cmd& c)
         Cmd& c;
         ~TReset() { c.Compiling = false; }
     } reset{c};
-    TSource src = MakeSource(text);
-    int pos = 1;
-    std::unique_ptr<TNode> root(ParseSource(src, pos, Kv().StartNode("KDeclare")));
-    if (Kv().Err.ErrorPos > 0) throw EKivrelError();
-    root.reset();
+    const int pos = CompileDeclarationText(text);
     if (pos <= static_cast<int>(text.size())) RaiseError(text, pos - 1, kErrLeftOver);
 }
 
@@ -86,13 +82,13 @@ void TCmdNode::Execute()
     TInterpreter& kv = Kv();
     if (depth_ > kv.MaxRecursionDepth) {
         kv.Err.RangeLow = kv.MaxRecursionDepth;
-        RaiseError(Text(), position_, 102);
+        RaiseError(Text(), position_, kErrRecursion);
     }
     CheckNativeStack(Text(), position_);
     auto* c = static_cast<Cmd*>(static_cast<TModlObj*>(Child(0)->GetRef()));
     if (!c->Body) {
         CompileCmd(*c);
-        if (kv.Err.ErrorPos > 0) throw EKivrelError();
+        if (kv.Err.ErrorPos > 0) RaisePending();
         if (!c->Body) return; // a command without text does nothing
     }
     Modl* saved = kv.CurrentModule;
@@ -107,13 +103,10 @@ void TCmdNode::Execute()
     };
     try {
         c->Body->Execute();
-    } catch (const EKivrelError&) {
+    } catch (const EReturnSignal&) {
         restore();
-        if (kv.Err.ErrorPos > 0 && kv.Err.ErrorCode == kErrReturn) {
-            kv.Err.ErrorPos = 0;
-            return;
-        }
-        throw;
+        kv.Err.ErrorPos = 0;
+        return;
     } catch (...) {
         restore();
         throw;

@@ -43,9 +43,6 @@ private:
 // there is none. The error state tells how it ended.
 bool FindCommand(Modl* m, const std::string& name, Cmd*& out);
 
-TNode* FCCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-
 // Registers the stream record of commands.
 void RegisterCommandRecords();
 

@@ -176,9 +176,9 @@ TKivrObj* TKivrObj::Resolve(const std::string& source, int pos)
     auto* obj = dynamic_cast<TKivrObj*>(found);
     if (!found) {
         Kv().Err.ErrorName = Name();
-        RaiseError(source, pos, 8);
+        RaiseError(source, pos, kErrUnknownName);
     }
-    if (!obj || typeid(*obj) != typeid(*this)) RaiseError(source, pos, 25);
+    if (!obj || typeid(*obj) != typeid(*this)) RaiseError(source, pos, kErrElementType);
     return obj;
 }
 

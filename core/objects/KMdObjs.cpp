@@ -4,6 +4,7 @@
 #include <cstring>
 #include <typeinfo>
 
+#include "core/errors/KErrorCodes.h"
 #include "core/texts/Utils_str.h"
 
 namespace kv {
@@ -199,7 +200,7 @@ void Arrr::GetText(std::string& out) const
 int Arrr::ResolutionCheck(const TModlObj& found) const
 {
     if (int code = TModlObj::ResolutionCheck(found)) return code;
-    return static_cast<const Arrr&>(found).kind_ == kind_ ? 0 : 67;
+    return static_cast<const Arrr&>(found).kind_ == kind_ ? 0 : kErrArrayType;
 }
 
 bool Arrr::SetShape(uint8_t kind, const std::vector<int32_t>& low, const std::vector<int32_t>& high)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/objects/KModule.h"
+#include "core/objects/KValueKind.h"
 
 #include "numerics/KComplexRec.h"
 
@@ -63,9 +64,6 @@ public:
     void LoadFromBuffer(TLoadBuffer& b) override;
     int32_t handle = 0;
 };
-
-// Element kinds of arrays.
-enum : uint8_t { kArrNumber = 0, kArrString = 1, kArrComplex = 2 };
 
 // The largest element count of an array or a table.
 constexpr int64_t kMaxElements = int64_t(1) << 28;

@@ -13,7 +13,7 @@ namespace {
 [[noreturn]] void NotFound(const std::string& source, int pos, const std::string& name)
 {
     Kv().Err.ErrorName = name;
-    RaiseError(source, pos, 8);
+    RaiseError(source, pos, kErrUnknownName);
 }
 
 } // namespace
@@ -44,7 +44,7 @@ void TModlObj::CloneBaseInto(TModlObj& c) const
 
 int TModlObj::ResolutionCheck(const TModlObj& found) const
 {
-    return typeid(found) == typeid(*this) ? 0 : 25;
+    return typeid(found) == typeid(*this) ? 0 : kErrElementType;
 }
 
 TModlObj* TModlObj::Resolve(const std::string& source, int pos)
@@ -130,7 +130,7 @@ Modl* Modl::Resolve(const std::string& source, int pos)
     if (!found) NotFound(source, pos, name_);
     auto* pm = dynamic_cast<ProjectModule*>(found);
     Modl* m = pm ? pm->Module() : nullptr;
-    if (!m || typeid(*m) != typeid(*this)) RaiseError(source, pos, 25);
+    if (!m || typeid(*m) != typeid(*this)) RaiseError(source, pos, kErrElementType);
     return m;
 }
 

@@ -16,11 +16,19 @@ namespace kv {
 namespace {
 
 constexpr uint8_t kTagProcType = 'y';
-constexpr int kMaxKind = 30;
 // A parameter in the stream: at least a string length and a kind byte.
 constexpr size_t kMinParamBytes = 5;
 
-bool IsNestedKind(int kind) { return kind >= 16 && kind <= 18; }
+bool IsNestedKind(int kind) { return KindTraits(kind).nestedHeading; }
+
+// The groups whose names are always passed by reference: arrays, tables and
+// commands (the group's parameter is the kind plus one).
+bool IsReferenceOnlyGroup(int g)
+{
+    const int kind = g - 1;
+    return kind == kKindNumberArrayRef || kind == kKindStringArrayRef || kind == kKindTableRef ||
+           kind == kKindCommand || kind == kKindComplexArrayRef;
+}
 
 TModlObj* RefOf(TNode* n) { return static_cast<TModlObj*>(n->GetRef()); }
 
@@ -33,18 +41,6 @@ std::vector<TNode*> ChildrenOf(TNode* n)
 }
 
 } // namespace
-
-bool IsByReferenceKind(int kind)
-{
-    switch (kind) {
-    case 0: case 2: case 4: case 6: case 8: case 10: case 12:
-    case 16: case 17: case 18: case 19: case 20:
-    case 22: case 24: case 26: case 28:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // ---- ProcType
 
@@ -151,9 +147,9 @@ TModlObj* ProcType::Clone(Modl* owner) const
 
 int ProcType::ResolutionCheck(const TModlObj& found) const
 {
-    if (typeid(found) != typeid(ProcType)) return 25;
+    if (typeid(found) != typeid(ProcType)) return kErrElementType;
     const auto& f = static_cast<const ProcType&>(found);
-    return CompareSignatures(Sig, f.Sig) == 0 && ResultKind == f.ResultKind ? 0 : 25;
+    return CompareSignatures(Sig, f.Sig) == 0 && ResultKind == f.ResultKind ? 0 : kErrElementType;
 }
 
 void ProcType::SaveToFile(TStreamWriter& w) const
@@ -200,7 +196,7 @@ void ProcType::LoadFields(TLoadBuffer& b, int depth)
     for (int32_t i = 0; i < count; ++i) {
         std::string name = b.ReadString();
         const uint8_t kind = b.ReadByte();
-        if (kind > kMaxKind) throw EInOutError();
+        if (kind > kMaxValueKind) throw EInOutError();
         if (!IsNestedKind(kind)) {
             AddParam(name, kind);
             continue;
@@ -221,26 +217,26 @@ void BuildSignature(ProcType& t, TNode** ch, int first, int last)
         if (!group || group->Count() < 1) continue;
         const int g = group->Param().value;
         switch (g) {
-        case 15:
-            t.AddParam(group->Child(0)->StringValue(), 14);
+        case kGroupWord:
+            t.AddParam(group->Child(0)->StringValue(), kKindWord);
             t.HasWords = true;
             continue;
-        case 17:
-        case 18:
-        case 19: {
+        case kGroupProcedure:
+        case kGroupFunction:
+        case kGroupExpression: {
             const std::string name = group->Child(0)->StringValue();
             auto nested = std::make_unique<ProcType>(nullptr);
             nested->SetName(name);
-            nested->Sig.Kind = static_cast<uint8_t>(g - 16);
+            nested->Sig.Kind = static_cast<uint8_t>(g - kGroupProcedure + kSigProcedure);
             std::vector<TNode*> kids = ChildrenOf(group);
             const int n = static_cast<int>(kids.size());
-            if (g == 17) {
+            if (g == kGroupProcedure) {
                 BuildSignature(*nested, kids.data(), 1, n);
             } else if (n >= 2) {
                 BuildSignature(*nested, kids.data(), 1, n - 1);
                 SetResultFromNode(*nested, kids[static_cast<size_t>(n - 1)]);
             }
-            t.AddParam(name, g - 1, nested.release());
+            t.AddParam(name, g - kGroupProcedure + kKindProcedure, nested.release());
             continue;
         }
         default:
@@ -256,19 +252,19 @@ void BuildSignature(ProcType& t, TNode** ch, int first, int last)
         };
         for (int i = 0; i < names->Count(); ++i) {
             TNode* nameNode = names->Child(i);
-            const bool byRef = nameNode->Param().value == 1;
+            const bool byRef = nameNode->Param().value == kNameByReference;
             int kind;
             TModlObj* ref = nullptr;
-            if (g == 31) {
-                kind = byRef ? 20 : 30;
+            if (g == kGroupRecord) {
+                kind = byRef ? kKindNamedType : kKindRecord;
                 ref = namedType();
-            } else if (g == 7 || g == 9 || g == 11 || g == 20 || g == 23) {
+            } else if (IsReferenceOnlyGroup(g)) {
                 kind = g - 1;
             } else {
                 kind = g - (byRef ? 1 : 0);
-                if (kind == 20 || kind == 21) {
+                if (kind == kKindNamedType || kind == kKindEnumeration) {
                     ref = namedType();
-                    if (ref && typeid(*ref) == typeid(ProcType)) kind = 20;
+                    if (ref && typeid(*ref) == typeid(ProcType)) kind = kKindNamedType;
                 }
             }
             // A name of the list is the name itself or a mark around it.
@@ -282,7 +278,7 @@ void SetResultFromNode(ProcType& t, TNode* result)
 {
     t.ResultKind = static_cast<uint8_t>(result->Param().value - 1);
     t.ResultType = nullptr;
-    if ((t.ResultKind == 21 || t.ResultKind == 30) && result->Count() > 0) {
+    if (KindTraits(t.ResultKind).namedType && result->Count() > 0) {
         t.ResultType = RefOf(result->Child(0));
         t.HoldModuleOf(t.ResultType);
     }
@@ -295,7 +291,7 @@ int CompareSignatures(const Signature& a, const Signature& b)
         const SgnParameter& pa = a.Params[static_cast<size_t>(i)];
         const SgnParameter& pb = b.Params[static_cast<size_t>(i)];
         if (pa.Kind != pb.Kind) return pa.Kind + 1;
-        if (pa.Kind == 14 && pa.Name != pb.Name) return 14;
+        if (pa.Kind == kKindWord && pa.Name != pb.Name) return kKindWord;
         if (!IsNestedKind(pa.Kind)) continue;
         auto* na = dynamic_cast<const ProcType*>(pa.TypeRef);
         auto* nb = dynamic_cast<const ProcType*>(pb.TypeRef);
@@ -323,11 +319,7 @@ void CompileProcType(ProcType& t)
         ProcType& t;
         ~TReset() { t.Compiling = false; }
     } reset{t};
-    TSource src = MakeSource(text);
-    int pos = 1;
-    std::unique_ptr<TNode> root(ParseSource(src, pos, kv.StartNode("KDeclare")));
-    if (kv.Err.ErrorPos > 0) throw EKivrelError();
-    root.reset();
+    const int pos = CompileDeclarationText(text);
     // At the last position reached; a text of which nothing was taken has
     // its error at 1, so that it stays pending.
     if (pos <= static_cast<int>(text.size())) RaiseError(text, std::max(pos - 1, 1), kErrLeftOver);
@@ -336,7 +328,7 @@ void CompileProcType(ProcType& t)
 TNode* FCProcTypeAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     const int kind = p.value;
-    if (n < 1 || (kind != 1 && n < 2)) return nullptr;
+    if (n < 1 || (kind != kSigProcedure && n < 2)) return nullptr;
     TInterpreter& kv = Kv();
     TVarDefinitionScope scope;
     const std::string name = ch[0]->StringValue();
@@ -352,14 +344,14 @@ TNode* FCProcTypeAction(const TSource& text, int& pos, TNode** ch, int n, const 
     } else {
         if (sys || typeid(*defined) != typeid(ProcType) || !static_cast<ProcType*>(defined)->Compiling) {
             kv.Err.ErrorName = name;
-            RaiseError(*text, from, 6);
+            RaiseError(*text, from, kErrDuplicateName);
         }
         t = static_cast<ProcType*>(defined);
     }
     t->Sig.Kind = static_cast<uint8_t>(kind);
     t->Text = "type " + DeclarationText(text, from, pos);
     t->ClearParams();
-    if (kind == 1) {
+    if (kind == kSigProcedure) {
         BuildSignature(*t, ch, 1, n);
     } else {
         BuildSignature(*t, ch, 1, n - 1);
@@ -391,7 +383,7 @@ TNode* ProceduralTypeAction(const TSource&, int&, TNode** ch, int n, const TGram
             CompileProcType(*t);
         } catch (const EKivrelError&) {
             // Keep the record of the parse of the type's own text.
-            throw EKivrelError("trans");
+            throw ENestedParseAbort();
         }
     }
     return ch[0];

@@ -3,38 +3,40 @@
 // function. Every subprogram owns one for its heading; a program can
 // declare named ones (type F = function(x): Number) to type parameters;
 // a parameter that is itself a procedure or function carries a nested one.
-//
-// Parameter kinds (odd by value, even by reference, 16 to 20 by reference):
-//   0/1 number, 2/3 string, 4/5 boolean, 6/7 number array, 8/9 string
-//   array, 10/11 table, 12/13 complex, 14 literal word (no slot),
-//   15 import entry, 16 procedure, 17 function, 18 expression function,
-//   19 command, 20 object of a named type (by reference), 21 enumeration,
-//   22/23 complex array, 24..27 DLL handles and functions, 28/29 fonts,
-//   30 record by value.
-// Kinds 7, 9, 11 and 23 only arise for locals (held in the frame).
+// The kinds of parameters and results are the TValueKind of
+// core/objects/KValueKind.h, with their traits.
 #include <string>
 #include <vector>
 
 #include "core/KSubsystem.h"
 #include "core/objects/KModule.h"
 #include "core/nodes/KNodes.h"
+#include "core/objects/KValueKind.h"
 
 namespace kv {
 
-// True for the kinds that are passed by reference.
-bool IsByReferenceKind(int kind);
+// The grammar parameters of a parameter group of a heading (besides the
+// by-value kinds that ordinary groups name) and of the names in a group.
+enum TParamGroup : int {
+    kGroupWord = 15,       // a literal word
+    kGroupProcedure = 17,  // a procedural parameter: procedure, function, expression
+    kGroupFunction = 18,
+    kGroupExpression = 19,
+    kGroupRecord = 31,     // names of a record type
+};
+enum TNameMark : int { kNameByReference = 1, kNamePlain = 2 };
 
 struct SgnParameter {
     std::string Name;
     uint8_t Kind = 0;
-    // Kinds 16..18: the nested ProcType (owned while it has no owner
-    // module); kinds 20, 21, 30: the named type (ProcType, Enum or Rec), not
-    // owned; nullptr otherwise.
+    // Kinds with a nested heading: the nested ProcType (owned while it has
+    // no owner module); kinds of a named type: the type (ProcType, Enum or
+    // Rec), not owned; nullptr otherwise.
     TModlObj* TypeRef = nullptr;
 };
 
 struct Signature {
-    uint8_t Kind = 0;          // 1 procedure, 2 function, 3 expression function
+    uint8_t Kind = kSigNone;   // a TSubprogKind
     int32_t Count = 0;         // parameters
     std::vector<SgnParameter> Params; // indexed from 1; element 0 stays empty
 };
@@ -99,21 +101,25 @@ private:
 
 // Appends to t the parameters that the group nodes ch[first..last-1] of a
 // declaration describe. A group node's grammar parameter g says what it is:
-//   15 a literal word: child 0's string value is the word (kind 14);
-//   17 a procedure parameter: child 0's string value is its name, children
-//      1.. are the groups of its own parameters (kind 16, nested type);
-//   18 a function parameter: the same, the last child is the result node
-//      (kind 17);
-//   19 an expression-function parameter: as 18 (kind 18);
-//   31 record-typed names: child 0 is the list of names, child 1 the type's
-//      element (kind 20 for a name marked by reference, else 30);
-//   otherwise child 0 is the list of names, each name node with grammar
-//      parameter n (1 marked by reference, 2 plain): kind n + g - 2; for
-//      g = 21 child 1 is the element of the named type (kind 20 or 21); a
-//      procedural type always gives kind 20. Groups 7, 9, 11, 20 and 23
-//      (arrays, tables, commands) are always by reference (kind g - 1).
-// A result node has grammar parameter result kind + 1; for kinds 21 and
-// 30 its child 0 is the element of the type.
+//   kGroupWord a literal word: child 0's string value is the word (kKindWord);
+//   kGroupProcedure a procedure parameter: child 0's string value is its
+//      name, children 1.. are the groups of its own parameters
+//      (kKindProcedure, nested type);
+//   kGroupFunction a function parameter: the same, the last child is the
+//      result node (kKindFunction);
+//   kGroupExpression an expression-function parameter: as a function
+//      (kKindExpression);
+//   kGroupRecord record-typed names: child 0 is the list of names, child 1
+//      the type's element (kKindNamedType for a name marked by reference,
+//      else kKindRecord);
+//   otherwise g is a by-value kind and child 0 is the list of names, each
+//      name node with its TNameMark: a name marked by reference gives the
+//      kind g - 1, a plain one g; for kKindEnumeration child 1 is the element
+//      of the named type (kKindNamedType or kKindEnumeration); a procedural
+//      type always gives kKindNamedType. The groups of arrays, tables and
+//      commands are always by reference (kind g - 1).
+// A result node has grammar parameter result kind + 1; for the kinds of a
+// named type its child 0 is the element of the type.
 // Errors raised by the nodes' GetRef pass on.
 void BuildSignature(ProcType& t, TNode** ch, int first, int last);
 
@@ -121,9 +127,9 @@ void BuildSignature(ProcType& t, TNode** ch, int first, int last);
 void SetResultFromNode(ProcType& t, TNode* result);
 
 // 0 when a and b match: 255 when the counts differ, else for the first
-// parameter that differs: its kind in a + 1 when the kinds differ, 14 for
-// two different literal words, the kind for nested types of 16..18 whose
-// result kinds or signatures differ.
+// parameter that differs: its kind in a + 1 when the kinds differ, kKindWord
+// for two different literal words, the kind for nested headings whose result
+// kinds or signatures differ.
 int CompareSignatures(const Signature& a, const Signature& b);
 
 // Parses t.Text again in t's owner module (the declaration finds t itself

@@ -94,7 +94,7 @@ int RecVar::ResolutionCheck(const TModlObj& found) const
 {
     if (int code = TModlObj::ResolutionCheck(found)) return code;
     auto* v = dynamic_cast<const RecVar*>(&found);
-    return v && v->Type == Type ? 0 : 25;
+    return v && v->Type == Type ? 0 : kErrElementType;
 }
 
 void RecVar::SaveToFile(TStreamWriter& w) const
@@ -123,7 +123,7 @@ void RecVar::LoadFromBuffer(TLoadBuffer& b)
     TModlObj* t = m ? m->FindAllByName(type, undefined) : nullptr;
     if (!t || typeid(*t) != typeid(Rec)) {
         kv.Err.ErrorName = module + "::" + type;
-        RaiseError(std::string(), 1, 131);
+        RaiseError(std::string(), 1, kErrUnknownRecordType);
     }
     Type = static_cast<Rec*>(t);
 }
@@ -207,7 +207,7 @@ void* TRecElementNode::GetRef()
 {
     Rec* r = RecOf(Child(0));
     TModlObj* f = r ? r->Fields()->GetItem(index_) : nullptr;
-    if (!f) RaiseError(Text(), position_, 8);
+    if (!f) RaiseError(Text(), position_, kErrUnknownName);
     return f;
 }
 
@@ -231,7 +231,7 @@ TNode* RecordBeginAction(const TSource& text, int& pos, TNode** ch, int n, const
     if (defined || sys) {
         if (sys || typeid(*defined) != typeid(Rec)) {
             kv.Err.ErrorName = name;
-            RaiseError(*text, ch[0]->Position(), 6);
+            RaiseError(*text, ch[0]->Position(), kErrDuplicateName);
         }
         r = static_cast<Rec*>(defined);
     } else {
@@ -345,7 +345,7 @@ TNode* FEqRecAction(const TSource& text, int& pos, TNode** ch, int n, const TGra
         Modl* m = ta ? ta->Owner() : nullptr;
         const std::string typeName = ta ? ta->Name() : std::string();
         Kv().Err.ErrorName = !m || m == Kv().SystemModule ? typeName : m->Name() + "::" + typeName;
-        RaiseError(*text, pos - 1, 132);
+        RaiseError(*text, pos - 1, kErrRecordType);
     }
     return new TFEqRec(text, pos, ch, n, p);
 }

@@ -63,17 +63,6 @@ public:
     void CopyInto(RecVar& target);
 };
 
-TNode* RecordBeginAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FCTypeRecAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* RecTypeAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FCRecordAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* NewRecVarAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CheckNewRecVarAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CopyRecVarAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* RcrdVarAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FEqRecAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* RecElementAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-
 void RegisterRecordRecords();
 
 // The grammar actions of this unit.

@@ -210,26 +210,13 @@ struct TSlotKindHooks {
 };
 void RegisterSlotKind(int kind, TSlotKindHooks hooks);
 
-TNode* FuncSignatAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* SubpSignatAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FCSubProgramAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FFuncAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FSubpAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FSubpEnumAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* FSubpRecAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* ReturnCmdAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* ImportSubpAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* SubpLocalAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* SubpLocalBoolAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* SubpLocalArrAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* SubpLocalTablAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* SubpLocalEnumVarAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* SubpLocalComplAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CheckRefAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-TNode* CheckNoRefAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
-// The predicates on a callee: parameter 1 (or none) a procedure
-// ("Subroutine"), a function of a result kind ("RFncSubroutine" with
-// parameter 1 numbers, 3 expression functions; "SFncSubroutine" ...).
+// The forms of "FSubp" (its grammar parameter): a procedure call, or the
+// call of a function whose result is a number, a string or a boolean.
+enum TCallForm : int { kCallProcedure = 1, kCallNumber = 2, kCallString = 3, kCallBoolean = 5 };
+
+// The predicate on a callee of the callee-filter actions ("Subroutine",
+// "RFncSubroutine", "SFncSubroutine" ...): ch[0] when it is a subprogram of
+// that TSubprogKind and, for a function, of that result kind.
 TNode* CalleeFilter(TNode** ch, int n, int sigKind, int resultKind);
 
 // Registers the stream records of subprograms and their entries.

@@ -1,5 +1,12 @@
 #include "core/parse/KExec.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "core/nodes/KNodes_Enum.h"
+#include "core/objects/KEnum.h"
+#include "core/texts/Utils_str.h"
+
 #include "core/objects/KCmd.h"
 #include "core/objects/KSubprog.h"
 #include "core/KContext.h"
@@ -14,7 +21,7 @@ void SetParseError(const std::string& text)
     TProcessRecord& rec = LastParseRecord();
     rec.FreeCreated();
     TErrorState& e = Kv().Err;
-    if (rec.message == "Invalid symbol") {
+    if (rec.noMatch) {
         SetError(text, rec.errorPos, kErrSyntax);
     } else if (e.ErrorPos < 1) {
         SetError(text, rec.errorPos, kErrParseFailed);
@@ -93,7 +100,7 @@ bool ExecuteText(const std::string& text)
     if (kv.Err.ErrorPos <= 0 && pos <= static_cast<int>(text.size())) SetError(text, pos, kErrLeftOver);
     if (kv.Err.ErrorPos <= 0) return true;
     const int code = kv.Err.ErrorCode;
-    if (code >= 254 || code == kErrNormalEnd) return true;
+    if (code >= kErrFirstStatus || code == kErrNormalEnd) return true;
     Cmd* onBreak = nullptr;
     if (code == kErrStop && FindCommand(kv.CurrentModule, "onBreak", onBreak)) return ExecuteText("onBreak");
     return false;
@@ -130,7 +137,126 @@ void DeclareText(const std::string& text)
         }
         return;
     }
-    if (pos <= static_cast<int>(text.size())) SetError(text, pos, 49);
+    if (pos <= static_cast<int>(text.size())) SetError(text, pos, kErrExpectedSemicolon);
+}
+
+namespace {
+
+std::vector<TValueFamily>& ValueFamilies()
+{
+    static std::vector<TValueFamily> added;
+    return added;
+}
+
+const TValueFamily* AddedFamilyOf(const TNode& root)
+{
+    for (const TValueFamily& f : ValueFamilies())
+        if (f.is(root)) return &f;
+    return nullptr;
+}
+
+// The families of values that the core builds.
+bool CoreValueText(TNode& root, std::string& shown)
+{
+    if (dynamic_cast<TNumericNode*>(&root)) {
+        shown = NumberToText(root.GetNumber());
+    } else if (dynamic_cast<TStringNode*>(&root)) {
+        root.GetString(shown);
+    } else if (dynamic_cast<TBooleanNode*>(&root)) {
+        shown = (root.GetBoolean() ? Kv().TrueItem : Kv().FalseItem)->Name();
+    } else if (auto* e = dynamic_cast<TEVRightNode*>(&root)) {
+        EnumItm* item = e->GetItem();
+        shown = item ? item->Name() : std::string();
+    } else if (auto* v = dynamic_cast<TEnumVarNode*>(&root)) {
+        EnumItm* item = v->GetInitialItem();
+        shown = item ? item->Name() : std::string();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The text of a value that was read whole.
+bool ShowValue(TNode& root, std::string& shown)
+{
+    try {
+        if (const TValueFamily* f = AddedFamilyOf(root)) {
+            f->show(root, shown);
+            return true;
+        }
+        if (CoreValueText(root, shown)) return true;
+        throw EAbstractError(); // a family without a text form
+    } catch (const EKivrelError&) {
+        return false;
+    } catch (const std::exception& ex) {
+        SetError(std::string(), 1, kErrFault);
+        Kv().Err.ErrorName = ex.what();
+        return false;
+    }
+}
+
+} // namespace
+
+void AddValueFamily(TValueFamily family)
+{
+    auto& list = ValueFamilies();
+    for (const TValueFamily& f : list)
+        if (f.is == family.is) return;
+    list.push_back(family);
+}
+
+bool EvaluateValue(const std::string& text, std::string& shown)
+{
+    shown.clear();
+    if (text.empty()) {
+        // Nothing to read: the number 0, as EvaluateText has it.
+        shown = NumberToText(0.0L);
+        return true;
+    }
+    TInterpreter& kv = Kv();
+    kv.Err.ErrorPos = 0;
+    TSource src = MakeSource(text);
+    int pos = 1;
+    std::unique_ptr<TNode> root(ParseSource(src, pos, Start("Calculate")));
+    const bool whole = pos > static_cast<int>(text.size());
+    if (root && kv.Err.ErrorPos <= 0 && whole) return ShowValue(*root, shown);
+
+    // Not a value read whole. What is reported is the error of the reading
+    // that got furthest: the value reading's when it failed further in (or
+    // read a value of an added family and left text over), else the error of
+    // the text as a number expression (EvaluateText); a text that reads as a
+    // number or a string expression is still shown as that.
+    const bool valueFailed = !root || kv.Err.ErrorPos > 0 || AddedFamilyOf(*root);
+    if (root && kv.Err.ErrorPos <= 0) SetError(text, pos, kErrLeftOver);
+    root.reset();
+    const TErrorState valueError = kv.Err;
+    std::unique_ptr<TProcessRecord> valueRecord = std::move(kv.LastParse);
+    kv.LastParse = std::make_unique<TProcessRecord>();
+
+    const long double v = EvaluateText(text);
+    if (kv.Err.ErrorPos <= 0) {
+        shown = NumberToText(v);
+        return true;
+    }
+    if (kv.Err.ErrorCode != kErrSyntax && kv.Err.ErrorCode != kErrLeftOver) return false;
+    const int numericPos = kv.Err.ErrorPos;
+    if (std::unique_ptr<TNode> s = ParseStringExpression(text); s && kv.Err.ErrorPos <= 0) return ShowValue(*s, shown);
+    if (valueFailed && valueError.ErrorPos > numericPos) {
+        kv.Err = valueError;
+        kv.LastParse = std::move(valueRecord);
+        return false;
+    }
+    EvaluateText(text); // the number expression's error
+    return false;
+}
+
+int CompileDeclarationText(const std::string& text)
+{
+    TSource src = MakeSource(text);
+    int pos = 1;
+    std::unique_ptr<TNode> root(ParseSource(src, pos, Start("KDeclare")));
+    if (Kv().Err.ErrorPos > 0) RaisePending();
+    return pos;
 }
 
 long double EvaluateText(const std::string& text)
@@ -177,7 +303,7 @@ std::string* ParseStringTargetRef(const std::string& text)
 void AbortNestedParse(const std::string& text)
 {
     SetParseError(text);
-    throw EKivrelError("trans");
+    throw ENestedParseAbort();
 }
 
 bool InSubprogramModule()

@@ -348,7 +348,7 @@ bool TParser::WalkChain(TMetaNode* n)
     }
     if (matchedSomething && !lastMatched) {
         rec_.errorPos = pos_;
-        throw ESyntaxError("Invalid symbol");
+        throw ENoMatch();
     }
     return matchedSomething;
 }
@@ -407,10 +407,13 @@ bool TParser::CallAction(TMetaNode* f)
     // ownership of its children: they are still among the results.
     try {
         node = f->action(src_, pos_, results_.data() + first, nchildren, f->param);
+    } catch (const ENestedParseAbort&) {
+        rec_.count = 0;
+        rec_.errorPos = pos_;
+        throw ETransError();
     } catch (const EKivrelError& e) {
         rec_.count = 0;
         rec_.errorPos = pos_;
-        if (e.Message() == "trans") throw ETransError();
         throw ESyntaxError("Error: " + e.Message());
     } catch (const std::exception& e) {
         rec_.count = 0;
@@ -500,11 +503,13 @@ TNode* ParseText(const TSource& text, int& pos, TMetaNode* start)
         } else if (!matched) {
             moveResults(*rec);
             rec->errorPos = p.Pos();
-            rec->message = "Invalid symbol";
+            rec->message = ENoMatch().what();
+            rec->noMatch = true;
         }
     } catch (const ESyntaxError& e) {
         moveResults(*rec);
         rec->message = e.what();
+        rec->noMatch = dynamic_cast<const ENoMatch*>(&e) != nullptr;
         if (rec->errorPos < 0) rec->errorPos = p.Pos();
     } catch (const ETransError&) {
         TProcessRecord& nested = *kv.LastParse;

@@ -109,6 +109,9 @@ struct TProcessRecord {
     std::string message;
     std::vector<TNode*> created;        // top-level results of the parse
     int count = 0;                      // failed count during the walk, expected count after
+    // True when the parse failed because the text matched no alternative
+    // (message "Invalid symbol"), not because an action refused it.
+    bool noMatch = false;
     bool ownsCreated = false;           // true after a failed parse: the record frees them
 
     TProcessRecord() : failed(kMaxFailed, nullptr) {}

@@ -230,7 +230,7 @@ TNode* NestedParse(const TSource&, int&, TNode**, int, const TGrammarParam&)
     TNode* n = ParseText(MakeSource("1 + ?"), p, Kv().StartNode("KExpression"));
     if (n) return n;
     LastParseRecord().FreeCreated();
-    throw EKivrelError("trans");
+    throw ENestedParseAbort();
 }
 
 TEST_F(ParserTest, TransKeepsTheNestedRecord)

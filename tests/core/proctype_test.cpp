@@ -801,8 +801,10 @@ TEST_F(ProcTypeDeclTest, ProceduralTypeFilter)
     try {
         ProceduralTypeAction(src, pos, &e, 1, P(0));
         ADD_FAILURE() << "no error";
-    } catch (const EKivrelError& err) {
-        EXPECT_EQ(err.Message(), "trans");
+    } catch (const ENestedParseAbort&) {
+        // the abort that keeps the nested record
+    } catch (const EKivrelError&) {
+        ADD_FAILURE() << "not the nested-parse abort";
     }
     EXPECT_FALSE(t->Compiling);
     delete e;

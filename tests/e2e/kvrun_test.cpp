@@ -207,6 +207,28 @@ TEST(Kvrun, LoopEdges)
     });
 }
 
+// Break, continue and return reach the loop or call that takes them also
+// through act() and through the calls of procedures and commands; without
+// one they are the errors of their statement.
+TEST(Kvrun, StatusesReachTheirLoopThroughActAndCalls)
+{
+    const std::string d = std::string(KV_TEST_DATA) + "/statuses.kv";
+    Check({
+        {{"-d", d, "-e", "while x < 10 do x = x + 1; if x = 3 then act('break') _if _while", "-x", "x"}, " 3\n", "", 0},
+        {{"-d", d, "-e", "while x < 10 do x = x + 1; if x < 5 then act('continue') _if; x = x + 10 _while", "-x", "x"},
+         " 15\n", "", 0},
+        {{"-d", d, "-e", "while x < 10 do x = x + 1; if x = 4 then leave() _if _while", "-x", "x"}, " 4\n", "", 0},
+        {{"-d", d, "-e", "for x = 1..10 do if x = 6 then stop _if _for", "-x", "x"}, " 6\n", "", 0},
+        {{"-d", d, "-e", "early", "-x", "x"}, " 1\n", "", 0},
+        {{"-d", d, "-x", "twice(21)"}, " 42\n", "", 0},
+        {{"-d", d, "-e", "act('break')"}, "", "error 11 at 1: Break error: Cycle not found.\n", 1},
+        {{"-d", d, "-e", "leave()"}, "", "error 11 at 1: Break error: Cycle not found.\n", 1},
+        {{"-d", d, "-e", "act('return')"}, "", "error 138 at 6: \n", 1},
+        {{"-d", d, "-e", "try act('continue') onException x = 99 _try"}, "",
+         "error 136 at 1: Continue error: Cycle not found.\n", 1},
+    });
+}
+
 TEST(Kvrun, TryRestoresTheOuterCaughtError)
 {
     Check({

@@ -266,6 +266,12 @@ TEST_F(Builtins, SettingsReadAssignAndReset)
     EXPECT_TRUE(NumericSettings().NoiseOn);
     EXPECT_EQ(NumericSettings().NoiseScale, 1.0L);
     EXPECT_EQ(NumericSettings().NoiseKind, "uniform");
+    // The context's reset alone resets them too; the generator runs on.
+    NumericSettings().NoiseScale = 3.0L;
+    SetRandomState(99);
+    Kv().Reset();
+    EXPECT_EQ(NumericSettings().NoiseScale, 1.0L);
+    EXPECT_EQ(RandomState(), 99u);
 }
 
 TEST_F(Builtins, RandomSequenceFromAKnownSeed)

@@ -27,6 +27,7 @@
 #include "core/KForms.h"
 #include "core/objects/KModule.h"
 #include "core/parse/KNewSynt.h"
+#include "shell/start/KStartup.h"
 #include "shell/player/gui/KEditMenus.h"
 #include "shell/player/gui/KErrorWindows.h"
 #include "shell/player/gui/KMainWindow.h"
@@ -49,7 +50,7 @@ protected:
         static char* argv[] = {name, nullptr};
         static TKivrelApplication* app = new TKivrelApplication(argc, argv);
         (void)app;
-        static bool grammar = InitGrammar(std::string(KV_BIN_DIR) + "/Kivrel.syn");
+        static bool grammar = StartInterpreter(std::string(KV_BIN_DIR) + "/Kivrel.syn");
         ASSERT_TRUE(grammar);
     }
     void SetUp() override
@@ -81,6 +82,28 @@ protected:
 };
 
 // ------------------------------------------------------ run-time window --
+
+// The calculator line shows a value of any kind in its own form; an error
+// goes to its window and leaves the last result.
+TEST_F(WindowsTest, CalculatorLineShowsValuesOfEveryKind)
+{
+    DeclareText("s = 'ab'; b = true; z = <1, 2>");
+    ASSERT_EQ(Kv().Err.ErrorPos, 0);
+    TK_player w({});
+    QLineEdit* line = w.CalculatorLine()->lineEdit();
+    auto calculate = [&](const char* text) {
+        line->setText(QString::fromLatin1(text));
+        emit line->returnPressed();
+        return w.ResultField()->text().toStdString();
+    };
+    EXPECT_EQ(calculate("1 + 2"), " 3");
+    EXPECT_EQ(calculate("s + 'c'"), "abc");
+    EXPECT_EQ(calculate("b"), "true");
+    EXPECT_EQ(calculate("<z * 2>"), "<2,4>");
+    DialogLog().clear();
+    EXPECT_EQ(calculate("1/0"), "<2,4>");
+    EXPECT_FALSE(DialogLog().empty());
+}
 
 TEST_F(WindowsTest, RunTimeErrorOnTheThirdLineSelectsTheFaultyCharacter)
 {

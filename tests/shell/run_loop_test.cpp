@@ -10,13 +10,13 @@
 #include <stdexcept>
 
 #include "core/KContext.h"
-#include "core/KSubsystem.h"
 #include "platform/KPlatform.h"
 #include "core/errors/KErrorMsg.h"
 #include "core/errors/KExceptions.h"
 #include "core/parse/KExec.h"
 #include "core/objects/KModule.h"
 #include "core/parse/KNewSynt.h"
+#include "shell/start/KStartup.h"
 #include "shell/player/logic/KRunLoop.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
@@ -47,7 +47,7 @@ class RunLoopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static bool grammar = InitGrammar(std::string(KV_BIN_DIR) + "/Kivrel.syn");
+        static bool grammar = StartInterpreter(std::string(KV_BIN_DIR) + "/Kivrel.syn");
         ASSERT_TRUE(grammar);
         RecreateProject();
         Kv().Reset();
@@ -389,11 +389,13 @@ TEST_F(RunLoopTest, WebApplicationKeepsItsApplicationFolder)
 TEST_F(RunLoopTest, RunTimeSettingsAreResetBeforeEachRun)
 {
     kvtest::TempDir dir;
-    // Installed for the rest of the program: it counts in a static.
+    // A state part of another subsystem: it counts its resets in a static.
     static int extra = 0;
+    struct TCounting : TStatePart {
+        void Reset() override { ++extra; }
+    };
+    Kv().State<TCounting>();
     extra = 0;
-    static const TSubsystem counting{"counting", nullptr, nullptr, [] { ++extra; }};
-    InstallSubsystem(counting);
     loop.WatchesSwitch = true;
     bool guardSeen = true, watchesSeen = false;
     loop.Execute = [&](const std::string&) {

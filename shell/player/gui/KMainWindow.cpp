@@ -309,12 +309,12 @@ void TK_player::Calculate()
 {
     const std::string text = FromQt(comboBox2_->currentText());
     if (text.empty()) return;
-    const long double v = EvaluateText(text);
-    if (Kv().Err.ErrorPos > 0) {
+    std::string shown;
+    if (!EvaluateValue(text, shown)) {
         ShowError(Kv().Err.ErrorCode);
         return;
     }
-    edit1_->setText(ToQt(NumberToText(v)));
+    edit1_->setText(ToQt(shown));
 }
 
 void TK_player::showEvent(QShowEvent* e)

@@ -5,7 +5,6 @@
 #include "core/files/KAppFile.h"
 #include "core/objects/KCmd.h"
 #include "core/KContext.h"
-#include "core/KSubsystem.h"
 #include "platform/KFileSystem.h"
 #include "platform/KPlatform.h"
 #include "core/errors/KErrorMsg.h"
@@ -34,20 +33,25 @@ void TBusyCounter::Set(bool on)
 
 namespace {
 
-bool gWatchesMenuVisible = false;
+// The player's part of the interpreter context.
+struct TPlayerState : TStatePart {
+    bool WatchesMenuVisible = false;
+    void Reset() override { WatchesMenuVisible = false; }
+};
+
+TPlayerState& PlayerState() { return Kv().State<TPlayerState>(); }
 
 } // namespace
 
-bool WatchesMenuVisible() { return gWatchesMenuVisible; }
-void SetWatchesMenuVisible(bool visible) { gWatchesMenuVisible = visible; }
+bool WatchesMenuVisible() { return PlayerState().WatchesMenuVisible; }
+void SetWatchesMenuVisible(bool visible) { PlayerState().WatchesMenuVisible = visible; }
 
 void ResetRunSettings(bool watchesSwitch)
 {
-    Kv().ComplexNameGuard = false;
-    Kv().MaxRecursionDepth = 1000;
-    Kv().PumpMessages = false;
-    gWatchesMenuVisible = watchesSwitch;
-    ResetSubsystems();
+    TInterpreter& k = Kv();
+    k.ComplexNameGuard = false;
+    k.ResetSettings();
+    PlayerState().WatchesMenuVisible = watchesSwitch;
 }
 
 // ---------------------------------------------------------- application --

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "core/errors/KErrorCodes.h"
+
 namespace kv {
 
 class Modl;
@@ -65,15 +67,16 @@ inline constexpr const char* kNoStartCommandText = "Inproper file: command \"onP
 bool HasCommand(Modl* module, const std::string& name);
 
 // Run-time settings that programs may change, put back to their defaults
-// before every application starts, those of every installed subsystem
-// included (core/KSubsystem.h).
+// before every application starts: the context's settings and the state
+// parts of every subsystem (TInterpreter::ResetSettings); the Watches menu
+// follows the "-W" switch.
 void ResetRunSettings(bool watchesSwitch);
 // Read by the user forms: whether their Watches menu is visible.
 bool WatchesMenuVisible();
 void SetWatchesMenuVisible(bool visible);
 
 // The error of an application file that cannot be read or is damaged.
-inline constexpr int kErrApplicationFile = 73;
+inline constexpr int kErrApplicationFile = kErrInput;
 // Opens an application file into a cleared project (busy meanwhile); a file
 // that cannot be read or is damaged leaves error 73 pending with the path
 // as its name.
