@@ -17,11 +17,6 @@ namespace kv {
 
 namespace {
 
-constexpr int kErrTooFewParameters = 13;
-constexpr int kErrAlreadyRunning = 47;
-constexpr int kErrIntervalBounds = 82;
-constexpr int kErrFailed = 154;
-
 // The best estimate of a search that missed its tolerance is taken while
 // its error estimate (relative, absolute below 1) is at most this.
 constexpr long double kAcceptedEstimate = 1e-6L;
@@ -100,7 +95,7 @@ public:
         }
         kv.InMessagePump = saved;
         if (kv.Err.ErrorPos > 0) {
-            if (kv.Err.ErrorCode == kErrStop || kv.Err.ErrorCode > 254) throw EKivrelError();
+            if (kv.Err.ErrorCode == kErrStop || kv.Err.ErrorCode >= kErrQuit) RaisePending();
             kv.Err.ErrorPos = 0;
         }
         // A handler may have changed the variables: take their places again.
@@ -198,12 +193,12 @@ void TgetEigenValue::Execute()
                              std::to_string(out.Flag) + ")";
         if (out.Flag == 3)
             Kv().Err.ErrorName += ", the highest index seems to be " + std::to_string(out.K);
-        RaiseError(Text(), position_, kErrFailed);
+        RaiseError(Text(), position_, kErrFault);
     }
     TSlEigenfunction& f = out.F;
     if (f.X.empty() || !AllFinite(f.X) || !AllFinite(f.U) || !AllFinite(f.Theta) || !AllFinite(f.Rho)) {
         Kv().Err.ErrorName = "getEigenValue: the eigenfunction could not be computed";
-        RaiseError(Text(), position_, kErrFailed);
+        RaiseError(Text(), position_, kErrFault);
     }
     static_cast<TRLeftNode*>(Child(first))->SetValue(out.Lambda);
     StoreTable(Child(first + 1), f.X);
