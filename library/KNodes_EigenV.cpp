@@ -11,7 +11,6 @@
 #include "library/KNodes_Tables.h"
 #include "library/KSymbolic.h"
 #include "numerics/EigenV.h"
-#include "platform/KPlatform.h"
 
 namespace kv {
 
@@ -80,24 +79,10 @@ public:
     long double BoundDV(long double x) override { return boundary_ ? Slope(c_[4], x) : 0.0L; }
     long double BoundDDV(long double x) override { return boundary_ ? Second(c_[4], secondV_, x) : 0.0L; }
 
-    // Lets the user interface work; errors that handlers leave behind are
-    // dropped, a stop or a quit ends the statement.
+    // Lets the user interface work (a stop or a quit ends the statement).
     void Progress() override
     {
-        TInterpreter& kv = Kv();
-        const bool saved = kv.InMessagePump;
-        kv.InMessagePump = true;
-        try {
-            Platform().ProcessMessages();
-        } catch (...) {
-            kv.InMessagePump = saved;
-            throw;
-        }
-        kv.InMessagePump = saved;
-        if (kv.Err.ErrorPos > 0) {
-            if (kv.Err.ErrorCode == kErrStop || kv.Err.ErrorCode >= kErrQuit) RaisePending();
-            kv.Err.ErrorPos = 0;
-        }
+        ProcessWaitingMessages();
         // A handler may have changed the variables: take their places again.
         for (int i = 0; i < Count(); ++i) {
             c_[i].ref = nullptr; // a variable that is gone is not written again

@@ -146,20 +146,30 @@ void Eigenfunction(TSlState& s, int classA, int classB, long double lambda, long
     for (size_t i = 0; i < n; ++i)
         if (t[i] <= s.TMid) nmid = i + 1;
 
-    // From the left end up to the matching point, point by point.
-    {
-        long double at = s.AA;
-        long double y[3] = {alfa, 0.0L, 0.0L}, e[3] = {};
-        int nc = classA;
-        bool ok = Aok(s);
+    // From each end to the matching point, point by point: the left end up
+    // to the last point not beyond it, the right end down to the next; the
+    // angles of the right side count the k pi of the eigenvalue's index.
+    auto side = [&](bool left) {
+        const int endClass = left ? classA : classB;
+        const long double end = left ? s.AA : s.BB;
+        const long double start = left ? alfa : beta;
+        const long double c1 = left ? s.A1 : s.B1, c2 = left ? s.A2 : s.B2;
+        const long double dthdEnd = left ? s.DthdAA : s.DthdBB;
+        const long double rhoAtEnd = left ? d.LnRhoA : d.LnRhoB;
+        const long double shift = left ? 0.0L : kPi;
+        long double at = end;
+        long double y[3] = {start, 0.0L, 0.0L}, e[3] = {};
+        int nc = endClass;
+        bool ok = left ? Aok(s) : Bok(s);
         long double eff = 0.0L;
-        for (size_t j = 0; j < nmid; ++j) {
+        for (size_t step = 0; step < (left ? nmid : n - nmid); ++step) {
+            const size_t j = left ? step : n - 1 - step;
             const long double tm = t[j];
             long double tht = y[0];
-            long double dthd = s.DthdAA * std::exp(-2.0L * eff);
+            long double dthd = dthdEnd * std::exp(-2.0L * eff);
             const long double dthde = y[1];
-            if (tm > at) {
-                IntegrateFromEnd(s, nc, at, tht, dthde, tm, d.Eps, s.A1, s.A2, dthd, ok, y, e);
+            if (left ? tm > at : tm < at) {
+                IntegrateFromEnd(s, nc, at, tht, dthde, tm, d.Eps, c1, c2, dthd, ok, y, e);
                 if (nc == 4) {
                     eff = y[2];
                 } else {
@@ -168,62 +178,25 @@ void Eigenfunction(TSlState& s, int classA, int classB, long double lambda, long
                     eff += y[2];
                 }
             }
-            theta[j] = y[0];
-            lnRho[j] = eff + d.LnRhoA;
+            theta[j] = y[0] + shift;
+            lnRho[j] = eff + rhoAtEnd;
             at = tm;
-            if (at > -1.0L) {
+            if (std::fabs(at) < 1.0L) {
                 ok = true;
                 nc = 1;
             }
-            if (at < -0.9L && classA == 4) {
+            if ((left ? at < -0.9L : at > 0.9L) && endClass == 4) {
                 // Near an oscillatory end each point starts at the end again.
                 nc = 4;
                 ok = false;
-                at = s.AA;
-                y[0] = alfa;
+                at = end;
+                y[0] = start;
                 y[1] = y[2] = 0.0L;
             }
         }
-    }
-    // From the right end down to the matching point.
-    {
-        long double at = s.BB;
-        long double y[3] = {beta, 0.0L, 0.0L}, e[3] = {};
-        int nc = classB;
-        bool ok = Bok(s);
-        long double eff = 0.0L;
-        for (size_t jj = n; jj > nmid; --jj) {
-            const size_t j = jj - 1;
-            const long double tm = t[j];
-            long double tht = y[0];
-            long double dthd = s.DthdBB * std::exp(-2.0L * eff);
-            const long double dthde = y[1];
-            if (tm < at) {
-                IntegrateFromEnd(s, nc, at, tht, dthde, tm, d.Eps, s.B1, s.B2, dthd, ok, y, e);
-                if (nc == 4) {
-                    eff = y[2];
-                } else {
-                    nc = 1;
-                    ok = true;
-                    eff += y[2];
-                }
-            }
-            theta[j] = y[0] + kPi;
-            lnRho[j] = eff + d.LnRhoB;
-            at = tm;
-            if (at < 1.0L) {
-                ok = true;
-                nc = 1;
-            }
-            if (at > 0.9L && classB == 4) {
-                nc = 4;
-                ok = false;
-                at = s.BB;
-                y[0] = beta;
-                y[1] = y[2] = 0.0L;
-            }
-        }
-    }
+    };
+    side(true);
+    side(false);
     // An oscillatory end leaves a jump of a multiple of pi at the matching
     // point: take it out.
     if ((classA == 4 || classB == 4) && n > 1) {

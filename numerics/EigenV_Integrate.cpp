@@ -20,15 +20,36 @@ constexpr long double kLeastRelative = 3e-11L; // added to 32 roundoffs
 // cost).
 inline void SinCos(long double a, long double& s, long double& c) { ::sincosl(a, &s, &c); }
 
+// The point t and the angle of a right-hand side: in the odd modes t is the
+// independent variable, in the even ones the angle.
+inline void Arguments(const TSlState& s, long double u, const long double* y, long double& t, long double& angle)
+{
+    const bool odd = s.Ind % 2 == 1;
+    t = odd ? u : y[0];
+    angle = odd ? y[0] : u;
+}
+
+// Modes 2 and 4 take the angle as the independent variable: the rates are
+// divided by the angle's rate, which becomes dt / d angle.
+inline void ExchangeVariables(const TSlState& s, long double* yp)
+{
+    if (s.Ind == 2) {
+        yp[1] /= yp[0];
+        yp[2] /= yp[0];
+        yp[0] = 1.0L / yp[0];
+    } else if (s.Ind == 4) {
+        yp[0] = 1.0L / yp[0];
+    }
+}
+
 } // namespace
 
 // ---- right-hand sides
 
 void PrueferRhs(TSlState& s, long double u, const long double* y, long double* yp)
 {
-    const bool odd = s.Ind % 2 == 1;
-    const long double t = odd ? u : y[0];
-    const long double th = odd ? y[0] : u;
+    long double t, th;
+    Arguments(s, u, y, t, th);
     long double dt, x;
     MapInterval(s, t, dt, x);
     const long double S = s.CoeffScale;
@@ -45,20 +66,13 @@ void PrueferRhs(TSlState& s, long double u, const long double* y, long double* y
         yp[1] = dt * (-2.0L * r * y[1] + W * s2);
         yp[2] = dt * r;
     }
-    if (s.Ind == 2) {
-        yp[1] /= yp[0];
-        yp[2] /= yp[0];
-        yp[0] = 1.0L / yp[0];
-    } else if (s.Ind == 4) {
-        yp[0] = 1.0L / yp[0];
-    }
+    ExchangeVariables(s, yp);
 }
 
 void PrueferRhsLc(TSlState& s, long double u, const long double* y, long double* yp)
 {
-    const bool odd = s.Ind % 2 == 1;
-    const long double t = odd ? u : y[0];
-    const long double phi = odd ? y[0] : u;
+    long double t, phi;
+    Arguments(s, u, y, t, phi);
     long double dt, x;
     MapInterval(s, t, dt, x);
     const TSlBoundary b = BoundaryFunctions(s, x);
@@ -78,13 +92,7 @@ void PrueferRhsLc(TSlState& s, long double u, const long double* y, long double*
         yp[1] = -dt * (k * y[1] + 2.0L * w * b.U * b.V * sc + w * b.V * b.V * s2 + w * b.U * b.U * c2) / d;
         yp[2] = k * (dt * 0.5L) / d;
     }
-    if (s.Ind == 2) {
-        yp[1] /= yp[0];
-        yp[2] /= yp[0];
-        yp[0] = 1.0L / yp[0];
-    } else if (s.Ind == 4) {
-        yp[0] = 1.0L / yp[0];
-    }
+    ExchangeVariables(s, yp);
 }
 
 long double RoundoffAt(long double x) { return std::fabs(x) * std::ldexp(1.0L, -63); }

@@ -41,6 +41,28 @@ long double MoveEnd(long double t, bool out)
 
 // ---- the mismatch
 
+namespace {
+
+// d theta / d t at the working end t of a singular end e that is not limit
+// circle, for the angle there; where lambda w - q >= 0 an end with p and q
+// both vanishing or both unbounded adds the angle's rest over the distance.
+long double EndAngleRate(TSlState& s, long double t, long double angle, long double e, long double pInd,
+                         long double qInd, long double restBounded, long double restVanishing)
+{
+    long double dt, x;
+    MapInterval(s, t, dt, x);
+    const long double p = s.Coeff->CoeffP(x), q = s.Coeff->CoeffQ(x), w = s.Coeff->CoeffW(x);
+    const long double c = s.Eig * w - q;
+    const long double ca = std::cos(angle), sa = std::sin(angle);
+    const long double dist = std::fabs(e - x);
+    long double r = -(ca * ca / p + c * sa * sa) * dt;
+    if (c >= 0.0L && pInd < 0.0L && qInd < 0.0L) r += restBounded * dt / dist;
+    if (c >= 0.0L && pInd > 0.0L && qInd > 0.0L) r += restVanishing * dt / dist;
+    return r;
+}
+
+} // namespace
+
 TSlMismatch Dtheta(TSlState& s, int classA, long double alfa, long double dthdeA, int classB, long double beta,
                    long double dthdeB, long double kPi, long double eps)
 {
@@ -57,40 +79,26 @@ TSlMismatch Dtheta(TSlState& s, int classA, long double alfa, long double dthdeA
     const long double eig = s.Eig;
 
     // The t-derivatives of the end angles (for the truncation error).
-    long double tha = alfa;
-    s.DthdAA = 0.0L;
-    if (singA && !lcA) {
-        long double dt, x;
-        MapInterval(s, s.AA, dt, x);
-        const long double p = s.Coeff->CoeffP(x), q = s.Coeff->CoeffQ(x), w = s.Coeff->CoeffW(x);
-        const long double c = eig * w - q;
-        const long double ca = std::cos(alfa), sa = std::sin(alfa);
-        s.DthdAA = -(ca * ca / p + c * sa * sa) * dt;
-        if (c >= 0.0L && s.PIndA < 0.0L && s.QIndA < 0.0L) s.DthdAA += alfa * dt / (x - s.A);
-        if (c >= 0.0L && s.PIndA > 0.0L && s.QIndA > 0.0L) s.DthdAA += (alfa - 0.5L * s.Pi) * dt / (x - s.A);
-    }
-    long double thb = beta;
-    s.DthdBB = 0.0L;
-    if (singB && !lcB) {
-        long double dt, x;
-        MapInterval(s, s.BB, dt, x);
-        const long double p = s.Coeff->CoeffP(x), q = s.Coeff->CoeffQ(x), w = s.Coeff->CoeffW(x);
-        const long double c = eig * w - q;
-        const long double cb = std::cos(beta), sb = std::sin(beta);
-        s.DthdBB = -(cb * cb / p + c * sb * sb) * dt;
-        if (c >= 0.0L && s.PIndB < 0.0L && s.QIndB < 0.0L) s.DthdBB += (s.Pi - beta) * dt / (s.B - x);
-        if (c >= 0.0L && s.PIndB > 0.0L && s.QIndB > 0.0L) s.DthdBB += (0.5L * s.Pi - beta) * dt / (s.B - x);
-    }
+    long double tha = alfa, thb = beta;
+    s.DthdAA = singA && !lcA ? EndAngleRate(s, s.AA, alfa, s.A, s.PIndA, s.QIndA, alfa, alfa - 0.5L * s.Pi) : 0.0L;
+    s.DthdBB = singB && !lcB ? EndAngleRate(s, s.BB, beta, s.B, s.PIndB, s.QIndB, s.Pi - beta, 0.5L * s.Pi - beta)
+                             : 0.0L;
 
+    // The integrations from the two ends to the matching point.
+    auto fromLeft = [&](long double* y, long double* e) {
+        return IntegrateFromEnd(s, classA, s.AA, tha, dthdeA, s.TMid, eps, s.A1, s.A2, s.DthdAA, aok, y, e) != 5;
+    };
+    auto fromRight = [&](long double* y, long double* e) {
+        return IntegrateFromEnd(s, classB, s.BB, thb, dthdeB, s.TMid, eps, s.B1, s.B2, s.DthdBB, bok, y, e) != 5;
+    };
     long double yl[3] = {}, erl[3] = {}, yr[3] = {}, err[3] = {};
     s.ISave = 0;
-    if (IntegrateFromEnd(s, classA, s.AA, tha, dthdeA, s.TMid, eps, s.A1, s.A2, s.DthdAA, aok, yl, erl) == 5) {
+    if (!fromLeft(yl, erl)) {
         r.Flag = 51;
         return r;
     }
     r.DthdA = s.DthdAA * std::exp(-2.0L * yl[2]);
-    s.ISave = 0;
-    if (IntegrateFromEnd(s, classB, s.BB, thb, dthdeB, s.TMid, eps, s.B1, s.B2, s.DthdBB, bok, yr, err) == 5) {
+    if (!fromRight(yr, err)) {
         r.Flag = 52;
         return r;
     }
@@ -100,27 +108,19 @@ TSlMismatch Dtheta(TSlState& s, int classA, long double alfa, long double dthdeA
     r.Er1M = std::max(std::fabs(erl[0]), std::fabs(err[0]));
 
     // With an oscillatory end the count of eigenvalues is calibrated by the
-    // same integrations at lambda = 0.
+    // same integrations at lambda = 0 (over the same pieces: ISave).
     if (lcoA || lcoB) {
         long double yzl[3] = {}, yzr[3] = {}, e1[3] = {}, e2[3] = {};
         s.Eig = 0.0L;
         s.ISave = 1;
-        if (IntegrateFromEnd(s, classA, s.AA, tha, dthdeA, s.TMid, eps, s.A1, s.A2, s.DthdAA, aok, yzl, e1) ==
-            5) {
-            s.Eig = eig;
-            s.ISave = 0;
-            r.Flag = 53;
-            return r;
-        }
-        s.ISave = 1;
-        if (IntegrateFromEnd(s, classB, s.BB, thb, dthdeB, s.TMid, eps, s.B1, s.B2, s.DthdBB, bok, yzr, e2) ==
-            5) {
-            s.Eig = eig;
-            s.ISave = 0;
-            r.Flag = 54;
-            return r;
-        }
+        const bool okLeft = fromLeft(yzl, e1);
+        const bool okRight = okLeft && fromRight(yzr, e2);
         s.Eig = eig;
+        s.ISave = 0;
+        if (!okRight) {
+            r.Flag = okLeft ? 54 : 53;
+            return r;
+        }
         const long double dthz = yzr[0] - yzl[0];
         const long double q = std::trunc(dthz / s.Pi);
         long double m = std::fabs(q) < 1e9L ? q : 0.0L;
@@ -131,7 +131,6 @@ TSlMismatch Dtheta(TSlState& s, int classA, long double alfa, long double dthdeA
         }
         if (rem > 3.14L) m += 1.0L;
         s.MDthZ = static_cast<int>(m);
-        s.ISave = 0;
     }
     r.Dtheta = yl[0] - yr[0] - kPi;
     if (lcoA || lcoB) r.Dtheta += static_cast<long double>(s.MDthZ) * s.Pi;
@@ -205,6 +204,7 @@ private:
 
     void Iterate();
     Next Label130();
+    Next MoveFailedEnd(bool left);
     Next Label140();
     Next CheckRayleigh();
     void Finish();
@@ -541,53 +541,18 @@ TSearchRun::Next TSearchRun::Label130()
     if (!exit_) return Next::To140;
     const bool left = iflag_ == 51 || iflag_ == 53;
     const bool right = iflag_ == 52 || iflag_ == 54;
-    if (firstt_) {
-        if (left) {
-            if (st_.AA < -0.71L) {
-                if (st_.AA == -1.0L) return Next::To150;
-                aaf_ = st_.AA;
-                st_.AA = MoveEnd(st_.AA, false);
-                exit_ = false;
-                return Next::Restart;
-            }
-            iflag_ = 13;
-            return Next::To150;
-        }
-        if (right) {
-            if (st_.BB > 0.71L) {
-                if (st_.BB == 1.0L) return Next::To150;
-                bbf_ = st_.BB;
-                st_.BB = MoveEnd(st_.BB, false);
-                exit_ = false;
-                return Next::Restart;
-            }
-            iflag_ = 14;
-            return Next::To150;
-        }
-        return Next::To140;
-    }
     if (left || right) {
-        if (cheps_) {
+        // After the first complete integration a failure may also ask for a
+        // coarser tolerance.
+        if (!firstt_ && cheps_) {
             eps_ *= 5.0L;
             epsm_ = eps_;
-        } else if (left) {
-            if (st_.AA == -1.0L || st_.AA >= -0.71L) {
-                iflag_ = 13;
-                return Next::To150;
-            }
-            aaf_ = st_.AA;
-            st_.AA = MoveEnd(st_.AA, false);
-        } else {
-            if (st_.BB == 1.0L || st_.BB <= 0.71L) {
-                iflag_ = 14;
-                return Next::To150;
-            }
-            bbf_ = st_.BB;
-            st_.BB = MoveEnd(st_.BB, false);
+            exit_ = false;
+            return Next::Restart;
         }
-        exit_ = false;
-        return Next::Restart;
+        return MoveFailedEnd(left);
     }
+    if (firstt_) return Next::To140;
     if (iflag_ >= 6 && iflag_ <= 12) return Next::To140;
     if (newtf_ || !oneDig_) {
         if (loop3_ >= 3) {
@@ -626,6 +591,23 @@ TSearchRun::Next TSearchRun::Label130()
         return Next::Restart;
     }
     return Next::To140;
+}
+
+// The working end whose integration failed moves one rung inwards while it
+// lies beyond +-0.71 (else status 13 or 14); an end at +-1 is the end itself
+// and stays (the status of the failed integration stands).
+TSearchRun::Next TSearchRun::MoveFailedEnd(bool left)
+{
+    long double& end = left ? st_.AA : st_.BB;
+    if (std::fabs(end) == 1.0L) return Next::To150;
+    if (!(std::fabs(end) > 0.71L)) {
+        iflag_ = left ? 13 : 14;
+        return Next::To150;
+    }
+    (left ? aaf_ : bbf_) = end;
+    end = MoveEnd(end, false);
+    exit_ = false;
+    return Next::Restart;
 }
 
 TSearchRun::Next TSearchRun::Label140()

@@ -56,72 +56,51 @@ void TabulateMesh(TSlState& s, TSlMesh& m, int classA, int classB)
         }
     };
 
-    // Left: the first unusable point ends the sweep (its values are kept).
-    long double big = classA < 5 ? 1e35L : 1e17L;
-    long double t = 0.0L, tPrev = 0.0L, xPrev = x;
-    bool complete = true;
-    for (int i = 49; i >= 1; --i) {
-        t = MeshPoint(i);
-        Coefficients(s, t, x, p, q, w);
-        m.X[i] = x;
-        m.P[i] = p;
-        m.QP[i] = q / p;
-        m.WP[i] = w / p;
-        m.DX[i] = xPrev - x;
-        m.HT[i] = 0.5L * (tPrev - t);
-        xPrev = x;
-        tPrev = t;
-        extremes(i);
-        m.First = i;
-        if (!Usable(p, q, w, big, u)) {
-            complete = false;
-            break;
-        }
-    }
-    if (complete) {
-        for (int i = 0; i >= -14; --i) {
+    // The sweeps from the middle: the first unusable point ends one (its
+    // values are kept); on the left it is FirstMesh, on the right LastMesh is
+    // the point before it. A complete sweep probes beyond the mesh towards
+    // the end. The result is how close to the end the coefficients stay
+    // usable (the end itself for a regular one).
+    auto sweep = [&](int dir, int endClass) -> long double {
+        const long double big = endClass < 5 ? 1e35L : 1e17L;
+        const long double sign = static_cast<long double>(dir);
+        long double t = 0.0L, tPrev = 0.0L, xPrev = m.X[50];
+        bool complete = true;
+        for (int i = 50 + dir; dir < 0 ? i >= 1 : i <= 99; i += dir) {
             t = MeshPoint(i);
-            if (t <= -1.0L + u) break;
             Coefficients(s, t, x, p, q, w);
-            if (!Usable(p, q, w, big, u)) break;
+            m.X[i] = x;
+            m.P[i] = p;
+            m.QP[i] = q / p;
+            m.WP[i] = w / p;
+            const int cell = std::min(i, i - dir);
+            m.DX[cell] = sign * (x - xPrev);
+            m.HT[cell] = 0.5L * sign * (t - tPrev);
+            xPrev = x;
+            tPrev = t;
+            extremes(i);
+            if (dir < 0)
+                m.First = i;
+            else
+                m.Last = i - 1;
+            if (!Usable(p, q, w, big, u)) {
+                complete = false;
+                break;
+            }
         }
-    }
-    m.TLimitA = classA < 3 ? -1.0L : t;
-
-    // Right: the last usable point is the one before the first unusable.
-    big = classB < 5 ? 1e35L : 1e17L;
-    t = 0.0L;
-    tPrev = 0.0L;
-    xPrev = m.X[50];
-    complete = true;
-    for (int i = 51; i <= 99; ++i) {
-        t = MeshPoint(i);
-        Coefficients(s, t, x, p, q, w);
-        m.X[i] = x;
-        m.P[i] = p;
-        m.QP[i] = q / p;
-        m.WP[i] = w / p;
-        m.DX[i - 1] = x - xPrev;
-        m.HT[i - 1] = 0.5L * (t - tPrev);
-        xPrev = x;
-        tPrev = t;
-        extremes(i);
-        m.Last = i - 1;
-        if (!Usable(p, q, w, big, u)) {
-            complete = false;
-            break;
+        if (complete) {
+            if (dir > 0) m.X[100] = 0.0L;
+            for (int n = 0, i = dir < 0 ? 0 : 100; n < 15; ++n, i += dir) {
+                t = MeshPoint(i);
+                if (dir < 0 ? t <= -1.0L + u : t >= 1.0L - u) break;
+                Coefficients(s, t, x, p, q, w);
+                if (!Usable(p, q, w, big, u)) break;
+            }
         }
-    }
-    if (complete) {
-        m.X[100] = 0.0L;
-        for (int i = 100; i <= 114; ++i) {
-            t = MeshPoint(i);
-            if (t >= 1.0L - u) break;
-            Coefficients(s, t, x, p, q, w);
-            if (!Usable(p, q, w, big, u)) break;
-        }
-    }
-    m.TLimitB = classB < 3 ? 1.0L : t;
+        return endClass < 3 ? sign : t;
+    };
+    m.TLimitA = sweep(-1, classA);
+    m.TLimitB = sweep(1, classB);
     s.FirstMesh = m.First;
     s.LastMesh = m.Last;
 

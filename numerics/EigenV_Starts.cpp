@@ -116,29 +116,37 @@ int EndAngleLimit(TSlState& s, TSlRhs F, int mode, long double& ts, long double 
     long double ylo = -big, yup = big;
     const long double chm = std::max(0.01L, 0.1L * std::fabs(thetaEnd));
 
-    for (int pass = 0; pass < kMaxCorrections; ++pass) {
-        // Samples in t: four equal steps from ts away from the end.
-        long double t = ts;
-        const long double ht = ts - tin;
-        TT[2] = ts;
-        for (int k = 0; k < 3; ++k) Y[k] = YY[2][k + 1];
+    // Four equal steps h of the independent variable from u with the state
+    // y in mode ind, each point stored: 1, 0 on failure, or -1 when the
+    // start moved farther from the end (the sampling starts again).
+    auto sample = [&](int ind, long double u, long double h, long double* y, auto store) -> int {
         int kflag = 1;
-        s.Ind = 1;
-        bool restart = false;
-        for (int k = 3; k <= 6 && !restart; ++k) {
-            tout = t + ht;
-            const int f = IntegrateRetrying(s, F, Y, t, tout, epst, kflag, E, w, 6);
+        s.Ind = ind;
+        for (int k = 3; k <= 6; ++k) {
+            const int f = IntegrateRetrying(s, F, y, u, u + h, epst, kflag, E, w, 6);
             if (f > 3) {
                 if (std::fabs(ts) < 0.89L) return 0;
                 ts = tin + 5.0L * (ts - tin);
-                restart = true;
-                break;
+                return -1;
             }
             if (f == 3) return 0;
-            TT[k] = t;
-            for (int i = 0; i < 3; ++i) YY[k][i + 1] = Y[i];
+            store(k, u, y);
         }
-        if (restart) continue;
+        return 1;
+    };
+
+    for (int pass = 0; pass < kMaxCorrections; ++pass) {
+        // Samples in t: four equal steps from ts away from the end.
+        const long double ht = ts - tin;
+        TT[2] = ts;
+        for (int k = 0; k < 3; ++k) Y[k] = YY[2][k + 1];
+        const int sampled = sample(1, ts, ht, Y, [&](int k, long double t, const long double* y) {
+            TT[k] = t;
+            for (int i = 0; i < 3; ++i) YY[k][i + 1] = y[i];
+        });
+        if (sampled == 0) return 0;
+        if (sampled < 0) continue;
+        bool restart = false;
 
         long double ff[7];
         for (int i = 2; i <= 6; ++i) ff[i] = Rate(s, F, 3, TT[i], &YY[i][1]);
@@ -187,24 +195,16 @@ int EndAngleLimit(TSlState& s, TSlRhs F, int mode, long double& ts, long double 
         long double slo = -big, sup = big;
         bool converged = false;
         for (int inner = 0; inner < kMaxCorrections && !restart; ++inner) {
-            long double u = ustar;
             long double S[3] = {SS[2][0], SS[2][1], SS[2][2]};
-            int kflag2 = 1;
-            s.Ind = 2;
-            for (int k = 3; k <= 6; ++k) {
-                const long double uout = u + hu;
-                const int f = IntegrateRetrying(s, F, S, u, uout, epst, kflag2, E, w, 6);
-                if (f > 3) {
-                    if (std::fabs(ts) < 0.89L) return 0;
-                    ts = tin + 5.0L * (ts - tin);
-                    restart = true;
-                    break;
-                }
-                if (f == 3) return 0;
+            const int done = sample(2, ustar, hu, S, [&](int k, long double u, const long double* y) {
                 UU[k] = u;
-                for (int i = 0; i < 3; ++i) SS[k][i] = S[i];
+                for (int i = 0; i < 3; ++i) SS[k][i] = y[i];
+            });
+            if (done == 0) return 0;
+            if (done < 0) {
+                restart = true;
+                break;
             }
-            if (restart) break;
             long double gg[7];
             for (int i = 2; i <= 5; ++i) gg[i] = Rate(s, F, 4, UU[i], SS[i]);
             gg[1] = 0.0L;
