@@ -1,5 +1,7 @@
 #include "library/KLibrary.h"
 
+#include "library/KNodes_ArrShape.h"
+#include "library/KNodes_Bits.h"
 #include "library/KNodes_Complex.h"
 #include "library/KNodes_ComplexSpecial.h"
 #include "library/KNodes_EigenV.h"
@@ -7,6 +9,7 @@
 #include "library/KNodes_Matrix.h"
 #include "library/KNodes_SpecFunc.h"
 #include "library/KNodes_StFnc.h"
+#include "library/KNodes_StStr.h"
 #include "library/KNodes_TableMath.h"
 #include "library/KNodes_Tables.h"
 #include "library/KSymbolic.h"
@@ -20,7 +23,8 @@ TActionTable LibraryActions()
     TActionTable t;
     for (const TActionTable& part : {NumericActions(), IntegralActions(), ComplexActions(), ComplexSpecialActions(),
                                      TableFunctionActions(), TableMathActions(), MatrixActions(), SpecialFunctionActions(),
-                                     SymbolicActions(), EigenValueActions()})
+                                     StringActions(), BitsActions(), ArrayShapeActions(), SymbolicActions(),
+                                     EigenValueActions()})
         AppendActions(t, part);
     return t;
 }
