@@ -108,8 +108,8 @@ public:
     void SetScreen(TGraphAreaScreen* screen) { screen_ = screen; }
     TGraphAreaScreen* Screen() const { return screen_; }
     const TImageFactory& ImageFactory() const { return factory_; }
-    // The control's client size; a change is a full recompute (no redraw:
-    // the widget's resize runs Redraw).
+    // The control's client size; a change is a full recompute, drawn at the
+    // next Redraw or paint.
     void SetSize(int width, int height);
     int Width() const { return width_; }
     int Height() const { return height_; }
