@@ -198,6 +198,11 @@ void CheckStringGrowth(uint64_t have, uint64_t add, const std::string& source, i
 int KeyWordIndex(const std::string& source, int pos, const std::string& word, const TStringArr& list);
 std::string KeyWordText(int i, const TStringArr& list);
 
+// Lets the GUI process the window messages that are waiting (InMessagePump
+// is set meanwhile). Errors that handlers leave behind are dropped; a stop
+// or a quit is raised.
+void ProcessWaitingMessages();
+
 // The grammar actions of this unit: "Node" (a passive node of its children)
 // and "KeyWord".
 TNode* NodeAction(const TSource& text, int& pos, TNode** children, int count, const TGrammarParam& param);
