@@ -1,6 +1,7 @@
 #include "core/nodes/KNodes_Module.h"
 #include "core/objects/KSubprog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -178,24 +179,26 @@ TModlObj* RunningObjectIn(const Modl& m)
 
 void TDeleteNode::Execute()
 {
-    // Every object and module is checked before the first is deleted.
+    // Every object and module is checked before the first is deleted; one
+    // named twice is deleted once. The main module stays: it is refused.
     std::vector<void*> refs;
     for (TNode* c : children_) {
-        if (!c) {
+        void* ref = c ? c->GetRef() : nullptr;
+        if (!ref || std::find(refs.begin(), refs.end(), ref) != refs.end()) {
             refs.push_back(nullptr);
             continue;
         }
-        void* ref = c->GetRef();
         refs.push_back(ref);
-        const TModlObj* running = dynamic_cast<TModlNode*>(c) ? RunningObjectIn(*static_cast<Modl*>(ref))
-                                                              : IsRunning(static_cast<TModlObj*>(ref))
-                                                                    ? static_cast<TModlObj*>(ref)
-                                                                    : nullptr;
+        const bool module = dynamic_cast<TModlNode*>(c) != nullptr;
+        if (module && static_cast<Modl*>(ref) == MainModl()) ImpossibleUse(MainModl()->Name(), Text(), c->Position());
+        const TModlObj* running = module ? RunningObjectIn(*static_cast<Modl*>(ref))
+                                         : IsRunning(static_cast<TModlObj*>(ref)) ? static_cast<TModlObj*>(ref)
+                                                                                  : nullptr;
         if (running) DeletingRunning(*running, Text(), c->Position());
     }
     for (size_t i = 0; i < children_.size(); ++i) {
         TNode* c = children_[i];
-        if (!c) continue;
+        if (!c || !refs[i]) continue;
         if (dynamic_cast<TModlNode*>(c)) {
             auto* m = static_cast<Modl*>(refs[i]);
             if (auto* pm = dynamic_cast<ProjectModule*>(m->Owner())) pm->Discard();

@@ -91,6 +91,9 @@ TEST(Hostile, ModulesAreNotReplacedOrLost)
         {With(d, {"-e", "copy module A to main"}), "", "error 137 at 18: Impossible use \"main\"\n", 1},
         {With(d, {"-e", "try rename n to s _try", "-x", "n", "-x", "s"}), " 5\nstr\n", "", 0},
         {With(d, {"-e", "copy n to s"}), "", "error 6 at 11: Duplicate name: \"s\"\n", 1},
+        {With(d, {"-e", "delete main"}), "", "error 137 at 8: Impossible use \"main\"\n", 1},
+        // An object or module named twice is deleted once.
+        {With(d, {"-e", "delete n, n, A, A", "-x", "s"}), "str\n", "", 0},
         // What may be done still is.
         {With(d, {"-e", "copy module main to C; rename module A to Z; " + listing, "-x",
                   "names[1] + names[2] + names[3] + names[4]", "-x", "C::n + Z::x"}),
@@ -245,6 +248,7 @@ TEST(Hostile, KvrunArguments)
         // The file of an error among several is named.
         {{"-d", x, "-d", y}, "", "kvrun: " + y + ": error 6 at 8: Duplicate name: \"y\"\n", 1},
         {{"-d", y}, "", "error 6 at 8: Duplicate name: \"y\"\n", 1},
+        {{"--pack", dir / "o.kvx", x, y}, "", "kvrun: " + y + ": error 6 at 8: Duplicate name: \"y\"\n", 1},
         // Module names are the whole stem and must be names, one file each.
         {{"--pack", dir / "o.kvx", Write(dir / "a.b.kv", "")}, "", "kvrun: " + dir / "a.b.kv" + ": \"a.b\" is not a module name\n", 1},
         {{"--pack", dir / "o.kvx", Write(dir / ".hidden", "")}, "", "kvrun: " + dir / ".hidden" + ": \".hidden\" is not a module name\n", 1},
