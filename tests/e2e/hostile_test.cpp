@@ -163,6 +163,8 @@ TEST(Hostile, NumbersAtTheirEdges)
         {{"-x", "infinity*0"}, "", "error 88 at 10: Invalid floating point operation\n", 1},
         {{"-x", "0/0"}, "", "error 16 at 2: Dividing by zero\n", 1},
         {{"-x", "infinity + 1", "-x", "1/infinity"}, "infinity\n 0\n", "", 0},
+        // A complex divisor without a value is a failed division, as a zero one is in ctg.
+        {{"-x", "<1, 1> / (<5, 0> * <-infinity, 0>)"}, "<1.1E+309,1.1E+309>\n", "", 0},
         // A literal beyond the 80-bit range overflows, as arithmetic does.
         {{"-x", "1.2e4932"}, "", "error 89 at 1: Floating point overflow\n", 1},
         {{"-e", "sleep(-1.2e4932)"}, "", "error 89 at 8: Floating point overflow\n", 1},

@@ -230,8 +230,8 @@ s = 'text'; u = "it's"; w = '';
 a = Array[1..5] of Number; b = Array[0..2, 1..3] of Number; sa = Array[1..3] of String;
 ca = Array[1..2] of Complex; t = Table; t2 = Table;
 Color = Enum(red, green, blue); Traffic = Enum(red, amber, green); c = Color; e = Traffic(amber);
-ok = true; flag = false;
-P = record px = 0; pl = 'p' _record; p = P; q = P;
+ok = true; flag = false; lo = 1; hi = 4;
+P = record px = 0; pl = 'p' _record; p = P; q = P; r0 = P;
 z = <1, 2>; zz = <0, -1>;
 f(v) = v^2 + 1; g2(v, v2) = v * v2;
 cmd1: x = x + 1 _command; cmd2: s = s + 'x' _command;
@@ -240,7 +240,9 @@ procedure inc(var v) v = v + 1 _procedure;
 function fn(v): Number result = v * 2 _function;
 function fs(v: String): String result = v + 'x' _function;
 function fb(v): Boolean if v > 0 then result = true else result = false _if _function;
-module M: mx = 1; ms = 'm' _module
+module M: mx = 1; ms = 'm'; ma = Array[1..3] of Number; msa = Array[1..2] of String; mt = Table;
+  mf(v) = v - 1; function mfn(v): Number result = v / 2 _function; mc: mx = mx + 1 _command;
+  procedure mp(v) import mx; mx = v _procedure _module
 """
 
 NAMES = {
@@ -266,11 +268,12 @@ NAMES = {
     "module": ["M", "main"],
     "field": ["px", "pl"],
 }
-MODULE_NAMES = {"M": {"num": ["mx"], "str": ["ms"]}}
+MODULE_NAMES = {"M": {"num": ["mx"], "str": ["ms"], "numarr": ["ma"], "strarr": ["msa"], "table": ["mt"],
+                      "exprfunc": ["mf"], "numfunc": ["mfn"], "cmd": ["mc"], "proc": ["mp"]}}
 # The arguments of each subprogram: "num" a number expression, "str" a
 # string expression, "ref" a number variable.
 CALLS = {"f": ["num"], "g2": ["num", "num"], "pr": ["num"], "inc": ["ref"], "fn": ["num"], "fs": ["str"],
-         "fb": ["num"]}
+         "fb": ["num"], "mf": ["num"], "mfn": ["num"], "mp": ["num"]}
 
 # Filter actions (with their parameter where it matters): the kind of
 # object that the name before them must denote.
@@ -294,6 +297,8 @@ MUTANT_NUMBERS = EXTREME_NUMBERS + ["0(37)1", "1e", "1e+", "0(2)2", "#", "0()1",
 STRINGS = ["'abc'", "\"def\"", "''", "\"it's\"", "'say \"hi\"'", "'x = x + 1'", "'cmd1'", "'return'",
            "'quit'", "'s = s + s'", "'&';'", "'a&b;c'", "'1/0'", "'sa[1] = s'", "\"'\"", "'\\t'",
            "'if x > 0 then x = 0 _if'", "'Color'", "'main'", "'M'"]
+# Texts beyond ASCII: Windows-1252's, Windows-1251's and neither's.
+UNICODE_TEXTS = ["'müde'", "'привет'", "привет", "ü", "'😀'", "€", "'Ωμέγα'", "\u00a0", "'\u0000'", "ё = 1"]
 # Keywords that mutations insert.
 KEYWORDS = ["if", "then", "else", "_if", "while", "do", "_while", "for", "_for", "..", "(", ")", "[", "]", "{",
             "}", ",", ";", "=", "+", "-", "*", "/", "^", "!", "::", ".", "<", ">", "<>", "'", "\"", "module",
@@ -525,7 +530,9 @@ Generator.ref = _ref_with_pools
 
 
 def small(gen):
-    return gen.rng.choice(["0", "1", "2", "3", "5", "-2", "0.5", "10"])
+    # Now and then a name or a field: a range may begin with either.
+    # (lo, hi and r0 are in no pool of names, so no statement changes them).
+    return gen.rng.choice(["0", "1", "2", "3", "5", "-2", "0.5", "10", "lo", "hi", "r0.px"])
 
 
 def sub(gen, rule, out, ctx, depth):
@@ -638,9 +645,13 @@ def mutate(rng, toks, long_chains):
             toks.insert(i, rng.choice(KEYWORDS))
         elif m < 0.60:
             toks[i] = rng.choice(MUTANT_NUMBERS)
+        elif m < 0.63:
+            # Bytes that are no UTF-8 (kept as they are through surrogate
+            # escapes).
+            toks.insert(i, "".join(chr(0xDC00 + rng.randint(128, 255)) for _ in range(rng.randint(1, 3))))
         elif m < 0.66:
-            # Bytes of no code page's letters (the text is single-byte).
-            toks.insert(i, "".join(chr(rng.randint(128, 255)) for _ in range(rng.randint(1, 3))))
+            # Letters of one code page or the other, or of neither.
+            toks.insert(i, rng.choice(UNICODE_TEXTS))
         elif m < 0.74:
             depthn = rng.choice([10, 100, 700, 3000])
             opener = rng.choice(["(", "{", "[", "sin("])
@@ -669,6 +680,9 @@ def mutate(rng, toks, long_chains):
 def make_case(gen, rng, long_chains):
     decl = gen.program("KDeclare") if rng.random() < 0.6 else []
     stmts = [gen.program("KMainSyntax") for _ in range(rng.choice([1, 2, 3]))]
+    # Half of the statements go on after an error, so that what follows
+    # them runs too.
+    stmts = [[Guarded("try")] + st + [Guarded("_try")] if rng.random() < 0.5 else st for st in stmts]
     value = gen.program("Calculate")
     if rng.random() < 0.5:
         which = rng.randrange(2 + len(stmts))
@@ -678,11 +692,12 @@ def make_case(gen, rng, long_chains):
             value = mutate(rng, value, long_chains)
         else:
             stmts[which - 2] = mutate(rng, stmts[which - 2], long_chains)
-    return {"decl": " ".join(decl), "stmts": [" ".join(s) for s in stmts], "value": " ".join(value)}
+    lang = rng.choice([[], [], ["-EN"], ["-DE"], ["-RU"]])
+    return {"decl": " ".join(decl), "stmts": [" ".join(s) for s in stmts], "value": " ".join(value), "lang": lang}
 
 
 def to_bytes(text):
-    return text.encode("latin-1", errors="replace")
+    return text.encode("utf-8", errors="surrogateescape")
 
 
 def run_case(kvrun, case, timeout, scratch):
@@ -692,7 +707,7 @@ def run_case(kvrun, case, timeout, scratch):
         f.write(PRELUDE.encode("ascii"))
     with open(decl_path, "wb") as f:
         f.write(to_bytes(case["decl"]))
-    args = [kvrun, "-d", prelude_path, "-d", decl_path]
+    args = [kvrun] + case["lang"] + ["-d", prelude_path, "-d", decl_path]
     for s in case["stmts"]:
         args += ["-e", s]
     args += ["-x", case["value"]]
@@ -700,7 +715,8 @@ def run_case(kvrun, case, timeout, scratch):
     env["ASAN_OPTIONS"] = "detect_leaks=1:exitcode=86:allocator_may_return_null=1:handle_abort=1"
     env["UBSAN_OPTIONS"] = "halt_on_error=1:exitcode=87:print_stacktrace=1"
     env["LSAN_OPTIONS"] = "exitcode=88"
-    argv = [a.encode("latin-1", errors="replace") if isinstance(a, str) else a for a in args]
+    # A command line holds no NUL (a file does).
+    argv = [to_bytes(a).replace(b"\0", b"\x7f") for a in args]
     try:
         p = subprocess.run(argv, cwd=scratch, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, timeout=timeout, start_new_session=True)
@@ -725,7 +741,7 @@ def save_failure(out_dir, kind, args, stdout, stderr, scratch):
     stamp = time.strftime("%Y%m%d-%H%M%S") + "-%d" % os.getpid()
     dest = os.path.join(out_dir, "finding-" + stamp)
     shutil.copytree(scratch, dest)
-    with open(os.path.join(dest, "command.txt"), "w", encoding="latin-1") as f:
+    with open(os.path.join(dest, "command.txt"), "w", encoding="utf-8", errors="surrogateescape") as f:
         f.write(kind + "\n")
         f.write("cd %s &&" % dest)
         for a in args:
@@ -756,7 +772,8 @@ def worker(kvrun, seed, deadline, timeout, long_chains, rules, starts, out_dir, 
                     counts["syntax"] += 1
             if show > 0:
                 show -= 1
-                sys.stdout.write("--- %s\n%s\n" % (" ".join(args[1:])[:400], stderr.decode("latin-1")[:200]))
+                sys.stdout.write("--- %s\n%s\n" % (to_bytes(" ".join(args[1:])[:400]).decode("utf-8", "replace"),
+                                                    stderr.decode("utf-8", "replace")[:200]))
             if kind:
                 return counts, (kind, save_failure(out_dir, kind, args, stdout, stderr, scratch))
             # A fresh folder for every program: files that one wrote do not
