@@ -208,6 +208,10 @@ void Scal(int32_t n, long double a, long double* x) {
   for (int32_t i = 0; i < n; ++i) x[i] = a * x[i];
 }
 
+void Negate(int32_t n, long double* x) {
+  for (int32_t i = 0; i < n; ++i) x[i] = -x[i];
+}
+
 void Swap(int32_t n, long double* x, long double* y) {
   for (int32_t i = 0; i < n; ++i) std::swap(x[i], y[i]);
 }
@@ -327,6 +331,7 @@ void FormVectors(TMyMatrix& q, int32_t cols, int32_t count, int32_t shift, const
     }
   };
   std::vector<long double> t, wt, z;
+  std::vector<TDoublePair> wp, wtp;
   int32_t hi = count;
   while (hi >= 1) {
     const int32_t lo = std::max(1, hi - kFormBlock + 1), k = hi - lo + 1;
@@ -357,7 +362,17 @@ void FormVectors(TMyMatrix& q, int32_t cols, int32_t count, int32_t shift, const
     // C -= W (T (W^T C)), C the rows r0.. of the columns hi + 1 .. cols.
     long double* cm = Q(r0, hi + 1);
     z.resize(static_cast<size_t>(k) * static_cast<size_t>(nc));
-    KernelMulTransA(m, k, nc, w, rows, cm, rows, z.data(), k);
+    // W as pairs of doubles when they hold it exactly (vectors beyond the
+    // range of doubles stay 80-bit).
+    const size_t mk = static_cast<size_t>(m) * static_cast<size_t>(k);
+    wp.resize(mk);
+    bool pairs = true;
+    for (int32_t c = 0; c < k && pairs; ++c)
+      pairs = ToPairs(m, w + static_cast<int64_t>(rows) * c, 1, wp.data() + static_cast<size_t>(m) * c);
+    if (pairs)
+      KernelMulTransA(m, k, nc, wp.data(), m, cm, rows, z.data(), k);
+    else
+      KernelMulTransA(m, k, nc, w, rows, cm, rows, z.data(), k);
     for (int32_t c = 0; c < nc; ++c) {
       long double* zc = z.data() + static_cast<size_t>(k) * c;
       for (int32_t i = 0; i < k; ++i) {
@@ -366,12 +381,20 @@ void FormVectors(TMyMatrix& q, int32_t cols, int32_t count, int32_t shift, const
         zc[i] = sum;
       }
     }
-    wt.resize(static_cast<size_t>(k) * static_cast<size_t>(m));
-    for (int32_t c = 0; c < k; ++c)
-      for (int32_t i = 0; i < m; ++i)
-        std::memcpy(&wt[static_cast<size_t>(c) + static_cast<size_t>(k) * i], w + static_cast<int64_t>(rows) * c + i,
-                    sizeof(long double));
-    KernelSubMul(m, nc, k, wt.data(), k, z.data(), k, cm, rows);
+    if (pairs) {
+      wtp.resize(mk);
+      for (int32_t c = 0; c < k; ++c)
+        for (int32_t i = 0; i < m; ++i)
+          wtp[static_cast<size_t>(c) + static_cast<size_t>(k) * i] = wp[static_cast<size_t>(i) + static_cast<size_t>(m) * c];
+      KernelSubMul(m, nc, k, wtp.data(), k, z.data(), k, cm, rows);
+    } else {
+      wt.resize(mk);
+      for (int32_t c = 0; c < k; ++c)
+        for (int32_t i = 0; i < m; ++i)
+          std::memcpy(&wt[static_cast<size_t>(c) + static_cast<size_t>(k) * i], w + static_cast<int64_t>(rows) * c + i,
+                      sizeof(long double));
+      KernelSubMul(m, nc, k, wt.data(), k, z.data(), k, cm, rows);
+    }
     oneByOne(lo, hi, hi);
     hi = lo - 1;
   }
@@ -436,8 +459,9 @@ void Bidiagonalize(TMyMatrix& xm, TMyMatrix& um, TMyMatrix& vm, long double* sv,
   int32_t l = 1;
   if (std::min(nct, nrt) >= kPanel) {
     const size_t nb = static_cast<size_t>(kPanel);
-    std::vector<long double> yv(static_cast<size_t>(p) * nb), xv(static_cast<size_t>(n) * nb), a1(nb), a2(nb),
+    std::vector<long double> yv(static_cast<size_t>(p) * nb), xv(static_cast<size_t>(n) * nb), a1(nb + 1), a2(nb + 1),
         vx, yu;
+    std::vector<TDoublePair> a0p, vxp;
     // Y(c, k): column k holds y_k = tau_k A^T v_k; Xp(r, k): x_k = tau'_k A u_k.
     auto Y = [&](int32_t c, int32_t k) -> long double* { return yv.data() + (c - 1) + static_cast<size_t>(p) * k; };
     auto Xp = [&](int32_t r, int32_t k) -> long double* { return xv.data() + (r - 1) + static_cast<size_t>(n) * k; };
@@ -446,41 +470,59 @@ void Bidiagonalize(TMyMatrix& xm, TMyMatrix& um, TMyMatrix& vm, long double* sv,
       const int32_t l0 = l;
       std::fill(yv.begin(), yv.end(), 0.0L);
       std::fill(xv.begin(), xv.end(), 0.0L);
+      // The matrix-vector products read the rows l0.. of the columns
+      // l0 + 1 .. p as they are now; as pairs of doubles when those hold them.
+      const int32_t ar = n - l0 + 1, ac = p - l0;
+      a0p.resize(static_cast<size_t>(ar) * static_cast<size_t>(ac));
+      bool pairs = true;
+      for (int32_t c = 0; c < ac && pairs; ++c)
+        pairs = ToPairs(ar, XP(l0, l0 + 1 + c), 1, a0p.data() + static_cast<size_t>(ar) * c);
+      auto A0P = [&](int32_t r, int32_t c) { return a0p.data() + (r - l0) + static_cast<size_t>(ar) * (c - l0 - 1); };
       for (int32_t k = 0; k < kPanel; ++k) {
         const int32_t i = l0 + k, ip1 = i + 1;
         // Column i up to date: minus the panel's terms v_k' y_k'(i) + x_k' u_k'(i).
         for (int32_t kk = 0; kk < k; ++kk) {
-          Axpy(n - i + 1, -*Y(i, kk), XP(i, l0 + kk), XP(i, i));
-          Axpy(n - i + 1, -*VP(i, l0 + kk), Xp(i, kk), XP(i, i));
+          a1[static_cast<size_t>(kk)] = -*Y(i, kk);
+          a2[static_cast<size_t>(kk)] = -*VP(i, l0 + kk);
         }
+        KernelGemv(n - i + 1, k, XP(i, l0), n, a1.data(), XP(i, i));
+        KernelGemv(n - i + 1, k, Xp(i, 0), n, a2.data(), XP(i, i));
         const long double tau = columnReflector(i);
         for (int32_t r = i; r <= n; ++r) *UP(r, i) = X(r, i);
         // y_k = tau (A0^T v - Y (Vp^T v) - Up (Xp^T v)) on the columns after i.
         if (tau != 0.0L) {
-          KernelDots(n - i + 1, p - i, XP(i, ip1), n, XP(i, i), Y(ip1, k));
-          for (int32_t kk = 0; kk < k; ++kk) {
-            a1[static_cast<size_t>(kk)] = Dot(n - i + 1, XP(i, l0 + kk), XP(i, i));
-            a2[static_cast<size_t>(kk)] = Dot(n - i + 1, Xp(i, kk), XP(i, i));
-          }
-          for (int32_t kk = 0; kk < k; ++kk) {
-            Axpy(p - i, -a1[static_cast<size_t>(kk)], Y(ip1, kk), Y(ip1, k));
-            Axpy(p - i, -a2[static_cast<size_t>(kk)], VP(ip1, l0 + kk), Y(ip1, k));
-          }
+          if (pairs)
+            KernelDots(n - i + 1, p - i, A0P(i, ip1), ar, XP(i, i), Y(ip1, k));
+          else
+            KernelDots(n - i + 1, p - i, XP(i, ip1), n, XP(i, i), Y(ip1, k));
+          KernelDots(n - i + 1, k, XP(i, l0), n, XP(i, i), a1.data());
+          KernelDots(n - i + 1, k, Xp(i, 0), n, XP(i, i), a2.data());
+          Negate(k, a1.data());
+          Negate(k, a2.data());
+          KernelGemv(p - i, k, Y(ip1, 0), p, a1.data(), Y(ip1, k));
+          KernelGemv(p - i, k, VP(ip1, l0), p, a2.data(), Y(ip1, k));
           Scal(p - i, tau, Y(ip1, k));
         }
         // Row i after the column transformation.
         for (int32_t c = ip1; c <= p; ++c) e(c) = X(i, c);
-        for (int32_t kk = 0; kk <= k; ++kk) Axpy(p - i, -X(i, l0 + kk), Y(ip1, kk), &e(ip1));
-        for (int32_t kk = 0; kk < k; ++kk) Axpy(p - i, -*Xp(i, kk), VP(ip1, l0 + kk), &e(ip1));
+        for (int32_t kk = 0; kk <= k; ++kk) a1[static_cast<size_t>(kk)] = -X(i, l0 + kk);
+        for (int32_t kk = 0; kk < k; ++kk) a2[static_cast<size_t>(kk)] = -*Xp(i, kk);
+        KernelGemv(p - i, k + 1, Y(ip1, 0), p, a1.data(), &e(ip1));
+        KernelGemv(p - i, k, VP(ip1, l0), p, a2.data(), &e(ip1));
         const long double taur = rowReflector(i);
         for (int32_t c = ip1; c <= p; ++c) *VP(c, i) = e(c);
         // x_k = tau' (A0 u - Vp (Y^T u) - Xp (Up^T u)) on the rows after i.
         if (taur != 0.0L) {
-          KernelGemv(n - i, p - i, XP(ip1, ip1), n, &e(ip1), Xp(ip1, k));
-          for (int32_t kk = 0; kk <= k; ++kk) a1[static_cast<size_t>(kk)] = Dot(p - i, Y(ip1, kk), &e(ip1));
-          for (int32_t kk = 0; kk < k; ++kk) a2[static_cast<size_t>(kk)] = Dot(p - i, VP(ip1, l0 + kk), &e(ip1));
-          for (int32_t kk = 0; kk <= k; ++kk) Axpy(n - i, -a1[static_cast<size_t>(kk)], XP(ip1, l0 + kk), Xp(ip1, k));
-          for (int32_t kk = 0; kk < k; ++kk) Axpy(n - i, -a2[static_cast<size_t>(kk)], Xp(ip1, kk), Xp(ip1, k));
+          if (pairs)
+            KernelGemv(n - i, p - i, A0P(ip1, ip1), ar, &e(ip1), Xp(ip1, k));
+          else
+            KernelGemv(n - i, p - i, XP(ip1, ip1), n, &e(ip1), Xp(ip1, k));
+          KernelDots(p - i, k + 1, Y(ip1, 0), p, &e(ip1), a1.data());
+          KernelDots(p - i, k, VP(ip1, l0), p, &e(ip1), a2.data());
+          Negate(k + 1, a1.data());
+          Negate(k, a2.data());
+          KernelGemv(n - i, k + 1, XP(ip1, l0), n, a1.data(), Xp(ip1, k));
+          KernelGemv(n - i, k, Xp(ip1, 0), n, a2.data(), Xp(ip1, k));
           Scal(n - i, taur, Xp(ip1, k));
         }
       }
@@ -501,7 +543,11 @@ void Bidiagonalize(TMyMatrix& xm, TMyMatrix& um, TMyMatrix& vm, long double* sv,
                       sizeof(long double));
         }
       }
-      KernelSubMul(mr, mc, kk2, vx.data(), kk2, yu.data(), kk2, XP(l, l), n);
+      vxp.resize(vx.size());
+      if (ToPairs(static_cast<int32_t>(vx.size()), vx.data(), 1, vxp.data()))
+        KernelSubMul(mr, mc, kk2, vxp.data(), kk2, yu.data(), kk2, XP(l, l), n);
+      else
+        KernelSubMul(mr, mc, kk2, vx.data(), kk2, yu.data(), kk2, XP(l, l), n);
     }
   }
 

@@ -92,7 +92,8 @@ void Wave(long double* p, int32_t length, int32_t sweeps, const TRot* k) {
 // Products
 // ======================================================================
 
-void KernelMulTransA(int32_t m, int32_t p, int32_t q, const LD* a, int64_t lda, const LD* b, int64_t ldb, LD* c,
+template <class TA>
+void KernelMulTransA(int32_t m, int32_t p, int32_t q, const TA* a, int64_t lda, const LD* b, int64_t ldb, LD* c,
                      int64_t ldc) {
   int32_t j = 0;
   for (; j + 1 < q; j += 2) {
@@ -100,11 +101,11 @@ void KernelMulTransA(int32_t m, int32_t p, int32_t q, const LD* a, int64_t lda, 
     const LD* b1 = b0 + ldb;
     int32_t i = 0;
     for (; i + 1 < p; i += 2) {
-      const LD* a0 = a + lda * i;
-      const LD* a1 = a0 + lda;
+      const TA* a0 = a + lda * i;
+      const TA* a1 = a0 + lda;
       LD s00 = 0.0L, s10 = 0.0L, s01 = 0.0L, s11 = 0.0L;
       for (int32_t r = 0; r < m; ++r) {
-        const LD x0 = a0[r], x1 = a1[r], y0 = b0[r], y1 = b1[r];
+        const LD x0 = Wide(a0[r]), x1 = Wide(a1[r]), y0 = b0[r], y1 = b1[r];
         s00 += x0 * y0;
         s10 += x1 * y0;
         s01 += x0 * y1;
@@ -116,23 +117,22 @@ void KernelMulTransA(int32_t m, int32_t p, int32_t q, const LD* a, int64_t lda, 
       c[i + 1 + ldc * (j + 1)] = s11;
     }
     if (i < p) {
-      const LD* a0 = a + lda * i;
+      const TA* a0 = a + lda * i;
       LD s00 = 0.0L, s01 = 0.0L;
       for (int32_t r = 0; r < m; ++r) {
-        s00 += a0[r] * b0[r];
-        s01 += a0[r] * b1[r];
+        const LD x0 = Wide(a0[r]);
+        s00 += x0 * b0[r];
+        s01 += x0 * b1[r];
       }
       c[i + ldc * j] = s00;
       c[i + ldc * (j + 1)] = s01;
     }
   }
-  if (j < q) {
-    LD* y = c + ldc * j;
-    KernelDots(m, p, a, lda, b + ldb * j, y);
-  }
+  if (j < q) KernelDots(m, p, a, lda, b + ldb * j, c + ldc * j);
 }
 
-void KernelSubMul(int32_t m, int32_t q, int32_t k, const LD* at, int64_t ldat, const LD* b, int64_t ldb, LD* c,
+template <class TA>
+void KernelSubMul(int32_t m, int32_t q, int32_t k, const TA* at, int64_t ldat, const LD* b, int64_t ldb, LD* c,
                   int64_t ldc) {
   int32_t j = 0;
   for (; j + 1 < q; j += 2) {
@@ -142,11 +142,11 @@ void KernelSubMul(int32_t m, int32_t q, int32_t k, const LD* at, int64_t ldat, c
     LD* c1 = c0 + ldc;
     int32_t i = 0;
     for (; i + 1 < m; i += 2) {
-      const LD* a0 = at + ldat * i;
-      const LD* a1 = a0 + ldat;
+      const TA* a0 = at + ldat * i;
+      const TA* a1 = a0 + ldat;
       LD s00 = 0.0L, s10 = 0.0L, s01 = 0.0L, s11 = 0.0L;
       for (int32_t t = 0; t < k; ++t) {
-        const LD x0 = a0[t], x1 = a1[t], y0 = b0[t], y1 = b1[t];
+        const LD x0 = Wide(a0[t]), x1 = Wide(a1[t]), y0 = b0[t], y1 = b1[t];
         s00 += x0 * y0;
         s10 += x1 * y0;
         s01 += x0 * y1;
@@ -158,11 +158,12 @@ void KernelSubMul(int32_t m, int32_t q, int32_t k, const LD* at, int64_t ldat, c
       c1[i + 1] -= s11;
     }
     if (i < m) {
-      const LD* a0 = at + ldat * i;
+      const TA* a0 = at + ldat * i;
       LD s00 = 0.0L, s01 = 0.0L;
       for (int32_t t = 0; t < k; ++t) {
-        s00 += a0[t] * b0[t];
-        s01 += a0[t] * b1[t];
+        const LD x0 = Wide(a0[t]);
+        s00 += x0 * b0[t];
+        s01 += x0 * b1[t];
       }
       c0[i] -= s00;
       c1[i] -= s01;
@@ -173,39 +174,41 @@ void KernelSubMul(int32_t m, int32_t q, int32_t k, const LD* at, int64_t ldat, c
     LD* c0 = c + ldc * j;
     int32_t i = 0;
     for (; i + 1 < m; i += 2) {
-      const LD* a0 = at + ldat * i;
-      const LD* a1 = a0 + ldat;
+      const TA* a0 = at + ldat * i;
+      const TA* a1 = a0 + ldat;
       LD s00 = 0.0L, s10 = 0.0L;
       for (int32_t t = 0; t < k; ++t) {
-        s00 += a0[t] * b0[t];
-        s10 += a1[t] * b0[t];
+        const LD y0 = b0[t];
+        s00 += Wide(a0[t]) * y0;
+        s10 += Wide(a1[t]) * y0;
       }
       c0[i] -= s00;
       c0[i + 1] -= s10;
     }
     if (i < m) {
-      const LD* a0 = at + ldat * i;
+      const TA* a0 = at + ldat * i;
       LD s00 = 0.0L;
-      for (int32_t t = 0; t < k; ++t) s00 += a0[t] * b0[t];
+      for (int32_t t = 0; t < k; ++t) s00 += Wide(a0[t]) * b0[t];
       c0[i] -= s00;
     }
   }
 }
 
-void KernelDots(int32_t m, int32_t q, const LD* a, int64_t lda, const LD* x, LD* y) {
+template <class TA>
+void KernelDots(int32_t m, int32_t q, const TA* a, int64_t lda, const LD* x, LD* y) {
   int32_t j = 0;
   for (; j + 3 < q; j += 4) {
-    const LD* a0 = a + lda * j;
-    const LD* a1 = a0 + lda;
-    const LD* a2 = a1 + lda;
-    const LD* a3 = a2 + lda;
+    const TA* a0 = a + lda * j;
+    const TA* a1 = a0 + lda;
+    const TA* a2 = a1 + lda;
+    const TA* a3 = a2 + lda;
     LD s0 = 0.0L, s1 = 0.0L, s2 = 0.0L, s3 = 0.0L;
     for (int32_t i = 0; i < m; ++i) {
       const LD v = x[i];
-      s0 += a0[i] * v;
-      s1 += a1[i] * v;
-      s2 += a2[i] * v;
-      s3 += a3[i] * v;
+      s0 += Wide(a0[i]) * v;
+      s1 += Wide(a1[i]) * v;
+      s2 += Wide(a2[i]) * v;
+      s3 += Wide(a3[i]) * v;
     }
     y[j] = s0;
     y[j + 1] = s1;
@@ -213,35 +216,57 @@ void KernelDots(int32_t m, int32_t q, const LD* a, int64_t lda, const LD* x, LD*
     y[j + 3] = s3;
   }
   for (; j < q; ++j) {
-    const LD* a0 = a + lda * j;
+    const TA* a0 = a + lda * j;
     LD s0 = 0.0L;
-    for (int32_t i = 0; i < m; ++i) s0 += a0[i] * x[i];
+    for (int32_t i = 0; i < m; ++i) s0 += Wide(a0[i]) * x[i];
     y[j] = s0;
   }
 }
 
-void KernelGemv(int32_t m, int32_t q, const LD* a, int64_t lda, const LD* x, LD* y) {
+template <class TA>
+void KernelGemv(int32_t m, int32_t q, const TA* a, int64_t lda, const LD* x, LD* y) {
   int32_t j = 0;
   for (; j + 3 < q; j += 4) {
-    const LD* a0 = a + lda * j;
-    const LD* a1 = a0 + lda;
-    const LD* a2 = a1 + lda;
-    const LD* a3 = a2 + lda;
+    const TA* a0 = a + lda * j;
+    const TA* a1 = a0 + lda;
+    const TA* a2 = a1 + lda;
+    const TA* a3 = a2 + lda;
     const LD u0 = x[j], u1 = x[j + 1], u2 = x[j + 2], u3 = x[j + 3];
     for (int32_t i = 0; i < m; ++i) {
       LD t = y[i];
-      t += a0[i] * u0;
-      t += a1[i] * u1;
-      t += a2[i] * u2;
-      t += a3[i] * u3;
+      t += Wide(a0[i]) * u0;
+      t += Wide(a1[i]) * u1;
+      t += Wide(a2[i]) * u2;
+      t += Wide(a3[i]) * u3;
       y[i] = t;
     }
   }
   for (; j < q; ++j) {
-    const LD* a0 = a + lda * j;
+    const TA* a0 = a + lda * j;
     const LD u0 = x[j];
-    for (int32_t i = 0; i < m; ++i) y[i] += a0[i] * u0;
+    for (int32_t i = 0; i < m; ++i) y[i] += Wide(a0[i]) * u0;
   }
+}
+
+#define KV_INSTANTIATE(TA)                                                                                   \
+  template void KernelMulTransA<TA>(int32_t, int32_t, int32_t, const TA*, int64_t, const LD*, int64_t, LD*,       \
+                                    int64_t);                                                                      \
+  template void KernelSubMul<TA>(int32_t, int32_t, int32_t, const TA*, int64_t, const LD*, int64_t, LD*, int64_t); \
+  template void KernelDots<TA>(int32_t, int32_t, const TA*, int64_t, const LD*, LD*);                             \
+  template void KernelGemv<TA>(int32_t, int32_t, const TA*, int64_t, const LD*, LD*);
+KV_INSTANTIATE(LD)
+KV_INSTANTIATE(TDoublePair)
+#undef KV_INSTANTIATE
+
+bool ToPairs(int32_t count, const LD* from, int64_t stride, TDoublePair* to) {
+  for (int32_t k = 0; k < count; ++k) {
+    const LD x = from[k * stride];
+    const double h = static_cast<double>(x);
+    const double l = static_cast<double>(x - static_cast<LD>(h));
+    if (static_cast<LD>(h) + static_cast<LD>(l) != x) return false;
+    to[k] = TDoublePair{h, l};
+  }
+  return true;
 }
 
 TRotationQueue::TRotationQueue(long double* data, int32_t rows, int32_t cols, int64_t ld)

@@ -17,22 +17,42 @@
 // and runs over its index in ascending order. The matrix products work on
 // 2 x 2 blocks of the result held in registers, so that each operand loaded
 // serves two multiplications.
+//
+// The first operand of each kernel may also come as a block of TDoublePair:
+// 80-bit values held exactly as sums of two doubles, which load at a
+// fraction of the cost of an 80-bit value; the results are the same.
+
+struct TDoublePair {
+  double hi, lo;
+};
+
+inline long double Wide(long double x) { return x; }
+inline long double Wide(const TDoublePair& x) { return static_cast<long double>(x.hi) + static_cast<long double>(x.lo); }
+
+// to[k] = from[k * stride] as a pair, k < count; false (to undefined) when
+// some value has no exact pair: beyond the range of doubles, or below
+// about 2^-1011 in magnitude and not 0.
+bool ToPairs(int32_t count, const long double* from, int64_t stride, TDoublePair* to);
 
 // C = A^T B: A m x p, B m x q, C p x q.
-void KernelMulTransA(int32_t m, int32_t p, int32_t q, const long double* a, int64_t lda, const long double* b,
-                     int64_t ldb, long double* c, int64_t ldc);
+template <class TA>
+void KernelMulTransA(int32_t m, int32_t p, int32_t q, const TA* a, int64_t lda, const long double* b, int64_t ldb,
+                     long double* c, int64_t ldc);
 
 // C -= A B: A m x k given by its rows (A(i, t) at at[t + ldat * i]), B k x q,
 // C m x q; each element of C takes one subtraction of its whole sum.
-void KernelSubMul(int32_t m, int32_t q, int32_t k, const long double* at, int64_t ldat, const long double* b,
-                  int64_t ldb, long double* c, int64_t ldc);
+template <class TA>
+void KernelSubMul(int32_t m, int32_t q, int32_t k, const TA* at, int64_t ldat, const long double* b, int64_t ldb,
+                  long double* c, int64_t ldc);
 
 // y(j) = sum over i of A(i, j) x(i), j < q: A m x q.
-void KernelDots(int32_t m, int32_t q, const long double* a, int64_t lda, const long double* x, long double* y);
+template <class TA>
+void KernelDots(int32_t m, int32_t q, const TA* a, int64_t lda, const long double* x, long double* y);
 
 // y(i) += sum over j of A(i, j) x(j), i < m: A m x q. The sum of each y(i)
 // starts from its old value and runs over j ascending.
-void KernelGemv(int32_t m, int32_t q, const long double* a, int64_t lda, const long double* x, long double* y);
+template <class TA>
+void KernelGemv(int32_t m, int32_t q, const TA* a, int64_t lda, const long double* x, long double* y);
 
 // ---------------------------------------------------------------- rotations
 
