@@ -291,13 +291,16 @@ long double SmallerSingularValue(long double f, long double g, long double h) {
   return (mn * r) * (2.0L / (std::sqrt(1.0L + (sum * r) * (sum * r)) + std::sqrt(1.0L + (diff * r) * (diff * r))));
 }
 
+// Matrices with fewer rows or columns than this go through the reductions
+// one reflector at a time, as DSVDC.
+constexpr int32_t kBlockedMinSize = 64;
+
 // Reflectors of the bidiagonalisation are H = I - v v^T / v(1), v(1) the
 // pivot, the first element of v (between 1 and 2). The products of a block
 // of them, H_lo ... H_hi = I - W T W^T (W the vectors, T upper triangular,
 // the compact WY form of Schreiber and Van Loan), turn many columns at once
 // through matrix products.
-constexpr int32_t kFormBlock = 32;     // reflectors per block
-constexpr int32_t kFormMinRows = 96;   // smaller matrices go one reflector at a time
+constexpr int32_t kFormBlock = 16;  // reflectors per block
 
 // Forms the first cols columns of Q = H_1 ... H_count in place, as DSVDC
 // does: reflector l (1-based) has its vector in column l of q from row
@@ -336,7 +339,7 @@ void FormVectors(TMyMatrix& q, int32_t cols, int32_t count, int32_t shift, const
   while (hi >= 1) {
     const int32_t lo = std::max(1, hi - kFormBlock + 1), k = hi - lo + 1;
     const int32_t r0 = lo + shift, m = rows - r0 + 1, nc = cols - hi;
-    if (rows < kFormMinRows || nc < kFormBlock / 2 || m < 1) {
+    if (rows < kBlockedMinSize || nc < kFormBlock / 2 || m < 1) {
       oneByOne(lo, hi, cols);
       hi = lo - 1;
       continue;
@@ -415,7 +418,7 @@ void FormVectors(TMyMatrix& q, int32_t cols, int32_t count, int32_t shift, const
 // matrix as it was at the start of the panel with a vector, corrected by the
 // gathered terms. The small trailing part goes step by step.
 constexpr int32_t kPanel = 16;
-constexpr int32_t kPanelMinSize = 96;  // both sizes of the rest, for a panel
+constexpr int32_t kPanelMinSize = 32;  // both sizes of the rest, for a panel
 
 void Bidiagonalize(TMyMatrix& xm, TMyMatrix& um, TMyMatrix& vm, long double* sv, long double* ev, int32_t nct,
                    int32_t nrt) {
@@ -457,7 +460,7 @@ void Bidiagonalize(TMyMatrix& xm, TMyMatrix& um, TMyMatrix& vm, long double* sv,
   };
 
   int32_t l = 1;
-  if (std::min(nct, nrt) >= kPanel) {
+  if (std::min(n, p) >= kBlockedMinSize && std::min(nct, nrt) >= kPanel) {
     const size_t nb = static_cast<size_t>(kPanel);
     std::vector<long double> yv(static_cast<size_t>(p) * nb), xv(static_cast<size_t>(n) * nb), a1(nb + 1), a2(nb + 1),
         vx, yu;
