@@ -302,6 +302,27 @@ constexpr int32_t kBlockedMinSize = 64;
 // through matrix products.
 constexpr int32_t kFormBlock = 16;  // reflectors per block
 
+// C := (I - W T W^T) C = C - W (T (W^T C)): W m x k (ld ldw), T k x k upper
+// triangular, C m x nc (ld ldc); z and wrows are work space.
+template <class TW>
+void ApplyBlockReflector(int32_t m, int32_t k, int32_t nc, const TW* w, int64_t ldw, const long double* t,
+                         long double* c, int64_t ldc, std::vector<long double>& z, std::vector<TW>& wrows) {
+  KernelMulTransA(m, k, nc, w, ldw, c, ldc, z.data(), k);
+  for (int32_t j = 0; j < nc; ++j) {
+    long double* zc = z.data() + static_cast<size_t>(k) * j;
+    for (int32_t i = 0; i < k; ++i) {
+      long double sum = 0.0L;
+      for (int32_t h = i; h < k; ++h) sum += t[static_cast<size_t>(i) + static_cast<size_t>(k) * h] * zc[h];
+      zc[i] = sum;
+    }
+  }
+  wrows.resize(static_cast<size_t>(m) * static_cast<size_t>(k));
+  for (int32_t h = 0; h < k; ++h)
+    for (int32_t i = 0; i < m; ++i)
+      std::memcpy(&wrows[static_cast<size_t>(h) + static_cast<size_t>(k) * i], w + ldw * h + i, sizeof(TW));
+  KernelSubMul(m, nc, k, wrows.data(), k, z.data(), k, c, ldc);
+}
+
 // Forms the first cols columns of Q = H_1 ... H_count in place, as DSVDC
 // does: reflector l (1-based) has its vector in column l of q from row
 // l + shift on (shift 0: the left vectors, U; 1: the right vectors, V) and
@@ -333,7 +354,7 @@ void FormVectors(TMyMatrix& q, int32_t cols, int32_t count, int32_t shift, const
       }
     }
   };
-  std::vector<long double> t, wt, z;
+  std::vector<long double> t, wt, z, tmp(static_cast<size_t>(kFormBlock));
   std::vector<TDoublePair> wp, wtp;
   int32_t hi = count;
   while (hi >= 1) {
@@ -349,7 +370,6 @@ void FormVectors(TMyMatrix& q, int32_t cols, int32_t count, int32_t shift, const
     // T: T(t, t) = tau_t = 1 / pivot; T(0:t-1, t) = -tau_t T(0:t-1, 0:t-1) W^T w_t.
     t.assign(static_cast<size_t>(k) * static_cast<size_t>(k), 0.0L);
     auto T = [&](int32_t i, int32_t j) -> long double& { return t[static_cast<size_t>(i) + static_cast<size_t>(k) * j]; };
-    std::vector<long double> tmp(static_cast<size_t>(k));
     for (int32_t c = 0; c < k; ++c) {
       if (!active(lo + c)) continue;
       const long double* wc = w + static_cast<int64_t>(rows) * c;
@@ -362,42 +382,19 @@ void FormVectors(TMyMatrix& q, int32_t cols, int32_t count, int32_t shift, const
       }
       T(c, c) = tau;
     }
-    // C -= W (T (W^T C)), C the rows r0.. of the columns hi + 1 .. cols.
-    long double* cm = Q(r0, hi + 1);
-    z.resize(static_cast<size_t>(k) * static_cast<size_t>(nc));
+    // C -= W (T (W^T C)), C the rows r0.. of the columns hi + 1 .. cols;
     // W as pairs of doubles when they hold it exactly (vectors beyond the
     // range of doubles stay 80-bit).
-    const size_t mk = static_cast<size_t>(m) * static_cast<size_t>(k);
-    wp.resize(mk);
+    long double* cm = Q(r0, hi + 1);
+    z.resize(static_cast<size_t>(k) * static_cast<size_t>(nc));
+    wp.resize(static_cast<size_t>(m) * static_cast<size_t>(k));
     bool pairs = true;
     for (int32_t c = 0; c < k && pairs; ++c)
       pairs = ToPairs(m, w + static_cast<int64_t>(rows) * c, 1, wp.data() + static_cast<size_t>(m) * c);
     if (pairs)
-      KernelMulTransA(m, k, nc, wp.data(), m, cm, rows, z.data(), k);
+      ApplyBlockReflector(m, k, nc, wp.data(), m, t.data(), cm, rows, z, wtp);
     else
-      KernelMulTransA(m, k, nc, w, rows, cm, rows, z.data(), k);
-    for (int32_t c = 0; c < nc; ++c) {
-      long double* zc = z.data() + static_cast<size_t>(k) * c;
-      for (int32_t i = 0; i < k; ++i) {
-        long double sum = 0.0L;
-        for (int32_t j = i; j < k; ++j) sum += T(i, j) * zc[j];
-        zc[i] = sum;
-      }
-    }
-    if (pairs) {
-      wtp.resize(mk);
-      for (int32_t c = 0; c < k; ++c)
-        for (int32_t i = 0; i < m; ++i)
-          wtp[static_cast<size_t>(c) + static_cast<size_t>(k) * i] = wp[static_cast<size_t>(i) + static_cast<size_t>(m) * c];
-      KernelSubMul(m, nc, k, wtp.data(), k, z.data(), k, cm, rows);
-    } else {
-      wt.resize(mk);
-      for (int32_t c = 0; c < k; ++c)
-        for (int32_t i = 0; i < m; ++i)
-          std::memcpy(&wt[static_cast<size_t>(c) + static_cast<size_t>(k) * i], w + static_cast<int64_t>(rows) * c + i,
-                      sizeof(long double));
-      KernelSubMul(m, nc, k, wt.data(), k, z.data(), k, cm, rows);
-    }
+      ApplyBlockReflector(m, k, nc, w, rows, t.data(), cm, rows, z, wt);
     oneByOne(lo, hi, hi);
     hi = lo - 1;
   }
