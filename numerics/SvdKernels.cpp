@@ -92,6 +92,9 @@ void Wave(long double* p, int32_t length, int32_t sweeps, const TRot* k) {
 // Products
 // ======================================================================
 
+// The two matrix products keep loops of their own: through one shared
+// routine the compiler's allocation of the x87 register stack came out
+// loading an operand twice in the inner loop, a third slower.
 template <class TA>
 void KernelMulTransA(int32_t m, int32_t p, int32_t q, const TA* a, int64_t lda, const LD* b, int64_t ldb, LD* c,
                      int64_t ldc) {
