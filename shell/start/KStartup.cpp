@@ -2,12 +2,13 @@
 
 #include "core/parse/KNewSynt.h"
 #include "library/KLibrary.h"
+#include "system/KSystem.h"
 
 namespace kv {
 
 const std::vector<const TSubsystem*>& Subsystems()
 {
-    static const std::vector<const TSubsystem*> list = {&CoreSubsystem(), &LibrarySubsystem()};
+    static const std::vector<const TSubsystem*> list = {&CoreSubsystem(), &LibrarySubsystem(), &SystemSubsystem()};
     return list;
 }
 
