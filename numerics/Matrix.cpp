@@ -575,29 +575,58 @@ void Bidiagonalize(TMyMatrix& xm, TMyMatrix& um, TMyMatrix& vm, long double* sv,
   }
 }
 
-// Copies between a matrix and a block of its rows (element (r, c) at
-// r * Cols() + c). The values move as bytes, without going through the
-// floating-point unit.
-void RowMajorCopy(const TMyMatrix& m, std::vector<long double>& rows) {
-  const int32_t nr = m.Rows(), nc = m.Cols();
-  rows.resize(static_cast<size_t>(nr) * static_cast<size_t>(nc));
-  for (int32_t c = 0; c < nc; ++c) {
-    const long double* col = m.Column(c);
-    for (int32_t r = 0; r < nr; ++r)
-      std::memcpy(&rows[static_cast<size_t>(r) * static_cast<size_t>(nc) + static_cast<size_t>(c)], col + r,
-                  sizeof(long double));
+// A matrix's values stored row by row (element (r, c) at r * Cols() + c),
+// for the rotations of the QR iteration, and back. A square matrix is
+// transposed in its own storage; another goes through a copy. The values
+// move as bytes, without going through the floating-point unit.
+class TRowStore {
+ public:
+  explicit TRowStore(TMyMatrix& m) : m_(m) {
+    const int32_t nr = m.Rows(), nc = m.Cols();
+    if (nr == nc) {
+      Transpose(m.Column(0), nr);
+      data_ = m.Column(0);
+      return;
+    }
+    copy_.resize(static_cast<size_t>(nr) * static_cast<size_t>(nc));
+    for (int32_t c = 0; c < nc; ++c)
+      for (int32_t r = 0; r < nr; ++r)
+        std::memcpy(&copy_[static_cast<size_t>(r) * static_cast<size_t>(nc) + static_cast<size_t>(c)], m.Column(c) + r,
+                    sizeof(long double));
+    data_ = copy_.data();
   }
-}
+  TRowStore(const TRowStore&) = delete;
+  TRowStore& operator=(const TRowStore&) = delete;
+  long double* Data() { return data_; }
+  // The values back in the matrix, column by column.
+  void Restore() {
+    const int32_t nr = m_.Rows(), nc = m_.Cols();
+    if (nr == nc) {
+      Transpose(m_.Column(0), nr);
+      return;
+    }
+    for (int32_t c = 0; c < nc; ++c)
+      for (int32_t r = 0; r < nr; ++r)
+        std::memcpy(m_.Column(c) + r, &copy_[static_cast<size_t>(r) * static_cast<size_t>(nc) + static_cast<size_t>(c)],
+                    sizeof(long double));
+  }
 
-void ColumnMajorCopy(const std::vector<long double>& rows, TMyMatrix& m) {
-  const int32_t nr = m.Rows(), nc = m.Cols();
-  for (int32_t c = 0; c < nc; ++c) {
-    long double* col = m.Column(c);
-    for (int32_t r = 0; r < nr; ++r)
-      std::memcpy(col + r, &rows[static_cast<size_t>(r) * static_cast<size_t>(nc) + static_cast<size_t>(c)],
-                  sizeof(long double));
+ private:
+  static void Transpose(long double* a, int32_t n) {
+    for (int32_t c = 1; c < n; ++c)
+      for (int32_t r = 0; r < c; ++r) {
+        long double* x = a + static_cast<size_t>(r) + static_cast<size_t>(n) * c;
+        long double* y = a + static_cast<size_t>(c) + static_cast<size_t>(n) * r;
+        unsigned char t[sizeof(long double)];
+        std::memcpy(t, x, sizeof t);
+        std::memcpy(x, y, sizeof t);
+        std::memcpy(y, t, sizeof t);
+      }
   }
-}
+  TMyMatrix& m_;
+  std::vector<long double> copy_;
+  long double* data_ = nullptr;
+};
 
 }  // namespace
 
@@ -679,13 +708,11 @@ void TSVD::Decompose(TMyMatrix& xm, int job, int maxQrSteps) {
   bool converged = true;
   const int32_t nd = m;
   // The rotations of the iteration turn pairs of columns of U and V. They
-  // are gathered and applied to copies of U and V stored row by row (see
-  // TRotationQueue), which give the same values as turning the columns one
-  // rotation at a time.
-  std::vector<long double> ur, vr;
-  RowMajorCopy(um, ur);
-  RowMajorCopy(vm, vr);
-  TRotationQueue uq(ur.data(), n, ncu, ncu), vq(vr.data(), p, p, p);
+  // are gathered and applied to U and V stored row by row for the time of
+  // the iteration (see TRotationQueue), which gives the same values as
+  // turning the columns one rotation at a time.
+  TRowStore ur(um), vr(vm);
+  TRotationQueue uq(ur.Data(), n, ncu, ncu), vq(vr.Data(), p, p, p);
   if (nd > 1) {
     // tol: the relative accuracy asked of every value (a small multiple of
     // the rounding unit: a dropped element is a backward error of that size,
@@ -889,8 +916,8 @@ void TSVD::Decompose(TMyMatrix& xm, int job, int maxQrSteps) {
   }
   uq.Flush();
   vq.Flush();
-  ColumnMajorCopy(ur, um);
-  ColumnMajorCopy(vr, vm);
+  ur.Restore();
+  vr.Restore();
   // Non-negative singular values.
   for (int32_t i = 1; i <= nd; ++i)
     if (s(i) < 0.0L) {
