@@ -91,22 +91,26 @@ void TSequenceNode::Execute()
         if (!c) continue;
         c->Execute();
         if (kv.Err.ErrorPos > 0) RaisePending();
-        if (kv.PumpMessages) {
-            const bool saved = kv.InMessagePump;
-            kv.InMessagePump = true;
-            try {
-                Platform().ProcessMessages();
-            } catch (...) {
-                kv.InMessagePump = saved;
-                throw;
-            }
-            kv.InMessagePump = saved;
-            if (kv.Err.ErrorPos > 0) {
-                // Errors that handlers left behind are dropped; stop and quit end the list.
-                if (kv.Err.ErrorCode == kErrStop || kv.Err.ErrorCode >= kErrQuit) RaisePending();
-                kv.Err.ErrorPos = 0;
-            }
-        }
+        if (kv.PumpMessages) ProcessWaitingMessages();
+    }
+}
+
+void ProcessWaitingMessages()
+{
+    TInterpreter& kv = Kv();
+    const bool saved = kv.InMessagePump;
+    kv.InMessagePump = true;
+    try {
+        Platform().ProcessMessages();
+    } catch (...) {
+        kv.InMessagePump = saved;
+        throw;
+    }
+    kv.InMessagePump = saved;
+    if (kv.Err.ErrorPos > 0) {
+        // Errors that handlers left behind are dropped; stop and quit end the run.
+        if (kv.Err.ErrorCode == kErrStop || kv.Err.ErrorCode >= kErrQuit) RaisePending();
+        kv.Err.ErrorPos = 0;
     }
 }
 

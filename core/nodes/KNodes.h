@@ -185,6 +185,11 @@ long double GetNumberBetween(TNode* node, long double a, long double b);
 int KeyWordIndex(const std::string& source, int pos, const std::string& word, const TStringArr& list);
 std::string KeyWordText(int i, const TStringArr& list);
 
+// Lets the GUI process the window messages that are waiting (InMessagePump
+// is set meanwhile). Errors that handlers leave behind are dropped; a stop
+// or a quit is raised.
+void ProcessWaitingMessages();
+
 // The grammar actions of this unit: "Node" (a passive node of its children)
 // and "KeyWord".
 TNode* NodeAction(const TSource& text, int& pos, TNode** children, int count, const TGrammarParam& param);
