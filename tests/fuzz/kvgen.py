@@ -9,10 +9,13 @@ grammar/parts/*.kvg) and walks its rules at random from the start symbols
 of declarations (kvrun -d), statements (-e) and values (-x). Names are
 chosen by what the rule expects of them: the filter action that follows a
 name in the rule (Rvariable, Table, Sarray ...) says which kind of object of
-a fixed prelude it must denote, so that most programs parse and run. A share
-of the programs is then mutated: tokens dropped, doubled, swapped or
-inserted, numbers made extreme, bytes above 127 and deep nesting put in,
-texts cut short.
+a fixed prelude it must denote, so that most programs parse and run.
+Half of the statements are wrapped in try ... _try so that what follows an
+error runs too, and the UI language (-EN, -DE, -RU, and with it the code
+page) is chosen at random. A share of the programs is then mutated: tokens
+dropped, doubled, swapped or inserted, numbers made extreme, letters of
+either code page or of neither, bytes that are no UTF-8, NUL and deep
+nesting put in, texts cut short.
 
 Every program runs in a scratch folder through kvrun with a time limit. A
 run fails when kvrun is killed by a signal, ends with a status other than 0
@@ -23,7 +26,8 @@ the script exits with status 1.
 
 Programs are kept from running for a long time by design, not by the time
 limit: loops carry a counter that ends them after 20 passes, the ranges of
-for, sum, product, integral and root are small literals, sleep waits 1 ms,
+for, sum, product, integral and root are small literals or names that no
+statement changes, sleep waits 1 ms,
 and the numbers of the programs are at most 100 apart from a few extreme
 values that no range accepts. Long flat chains of one operator are kept to
 5000 terms (--long-chains lifts that).
@@ -409,6 +413,8 @@ class Generator:
             lit = self.first_literal(alt)
             if lit in TEMPLATES:
                 TEMPLATES[lit](self, out, ctx, depth)
+            elif lit in SLOW and ctx.get("repeated"):
+                t_sleep(self, out, ctx, depth)
             else:
                 self.gen(alt, out, ctx, depth)
         elif kind == "opt":
@@ -488,9 +494,9 @@ class Generator:
 
     # -- programs
 
-    def program(self, start):
+    def program(self, start, repeated=False):
         out = []
-        ctx = {"pool": NAMES, "slots": []}
+        ctx = {"pool": NAMES, "slots": [], "repeated": repeated}
         self.gen(self.starts[start], out, ctx, 0)
         return self.finish(out)
 
@@ -539,17 +545,25 @@ def sub(gen, rule, out, ctx, depth):
     gen.gen(("ref", rule), out, ctx, depth + 1)
 
 
+def loop_body(gen, out, ctx, depth):
+    # Statements that may run many times: the slow ones stay out.
+    saved = ctx.get("repeated", False)
+    ctx["repeated"] = True
+    sub(gen, "Statements", out, ctx, depth)
+    ctx["repeated"] = saved
+
+
 def t_while(gen, out, ctx, depth):
     out += ["while", "{"]
     sub(gen, "BoolExpr", out, ctx, depth)
     out += ["}", Guarded("and {_g < 20}"), "do", Guarded("_g = _g + 1"), ";"]
-    sub(gen, "Statements", out, ctx, depth)
+    loop_body(gen, out, ctx, depth)
     out.append("_while")
 
 
 def t_do(gen, out, ctx, depth):
     out += ["do", Guarded("_g = _g + 1; if _g > 20 then break _if"), ";"]
-    sub(gen, "Statements", out, ctx, depth)
+    loop_body(gen, out, ctx, depth)
     if gen.rng.random() < 0.5:
         out.append("_do")
     else:
@@ -562,7 +576,7 @@ def t_for(gen, out, ctx, depth):
     if gen.rng.random() < 0.4:
         out += ["step", gen.rng.choice(["0.5", "1", "-1", "0.25", "2"])]
     out.append("do")
-    sub(gen, "Statements", out, ctx, depth)
+    loop_body(gen, out, ctx, depth)
     out.append("_for")
 
 
@@ -605,7 +619,8 @@ def t_subprogram(gen, out, ctx, depth):
     out += ["function" if is_function else "procedure", name, "(", ",".join(params), ")"]
     if is_function:
         out += [":", "Number"]
-    inner = {"pool": {"num": params + (["result"] if is_function else []) or ["result"]}, "slots": []}
+    inner = {"pool": {"num": params + (["result"] if is_function else []) or ["result"]}, "slots": [],
+             "repeated": True}
     body = []
     gen.gen(("ref", "Statements"), body, inner, depth + 4)
     out += body
@@ -619,6 +634,9 @@ def r_exprfunc(gen, out, ctx, depth):
     gen.gen(("ref", "NumExpr"), out, inner, depth + 4)
 
 
+# Statements of a second or more under the sanitizers: never where they may
+# run many times (loop bodies, subprograms and the commands of declarations).
+SLOW = {"getEigenValue"}
 TEMPLATES = {"sleep": t_sleep, "integral": t_integral, "root": t_root, "sum": t_sum, "product": t_product}
 SPECIAL_RULES = {"While": t_while, "Do": t_do, "For": t_for, "ExprFunctionDecl": r_exprfunc,
                  "SubprogramDeclaration": t_subprogram}
@@ -678,7 +696,7 @@ def mutate(rng, toks, long_chains):
 
 
 def make_case(gen, rng, long_chains):
-    decl = gen.program("KDeclare") if rng.random() < 0.6 else []
+    decl = gen.program("KDeclare", repeated=True) if rng.random() < 0.6 else []
     stmts = [gen.program("KMainSyntax") for _ in range(rng.choice([1, 2, 3]))]
     # Half of the statements go on after an error, so that what follows
     # them runs too.
