@@ -11,6 +11,7 @@
 #include "core/nodes/KNodes_Decl.h"
 #include "library/KNodes_MatrixUtil.h"
 #include "numerics/LeastSquares.h"
+#include "numerics/MatrixInverse.h"
 
 namespace kv {
 
@@ -79,9 +80,10 @@ public:
     }
 };
 
-// solve(A * x = b): x becomes the least-squares solution of minimum norm,
-// columns(A) x columns(b). Singular values below the decomposition's
-// relative cut-off count as 0; a failure of the solve is error 99.
+// solve(A * x = b): x becomes V diag(1/S) U^T b, columns(A) x columns(b):
+// the solution of a square system, the least-squares solution of an
+// overdetermined one. Every failure of the solve, a singular value of 0
+// among them, is error 99.
 class TArrSolveNode : public TCommandNode {
 public:
     using TCommandNode::TCommandNode;
@@ -94,12 +96,12 @@ public:
         Solve(*this, a.Get(), b.Get(), x);
         StoreMatrix(ArrayOf(Child(1)), x.Get());
     }
-    // ArrSvdSolve with every failure turned into error 99 at the node.
+    // The solve with every failure turned into error 99 at the node.
     static void Solve(const TNode& node, const Rec& a, const Rec& b, TArrHolder& x)
     {
         ClearMatrixFaults();
         try {
-            ArrSvdSolve(a, b, x.Get());
+            ArrSolveAllValues(a, b, x.Get());
         } catch (const EMatrixError&) {
             RaiseError(node.Text(), node.Position(), kErrIncompatibleSystem);
         }
@@ -111,7 +113,8 @@ public:
     }
 };
 
-// det(A): the determinant of a square array, with its sign.
+// det(A) of a square array: the product of the singular values, the
+// absolute value of the determinant.
 class TArrDetNode : public TNumericNode {
 public:
     using TNumericNode::TNumericNode;
@@ -120,16 +123,16 @@ public:
         TArrHolder a(ArrayMatrix(ArrayOf(Child(0)), *this, PosOf(*this, 0), false, kErrExpected2DArray));
         if (a.Get().Rows != a.Get().Cols) FailAt(*this, 0, kErrSquareMatrix);
         long double d = 0.0L;
-        Computed(*this, position_, [&] { d = ArrDeterminant(a.Get()); });
+        Computed(*this, position_, [&] { d = ArrSingularProduct(a.Get()); });
         return d;
     }
 };
 
 // ================================================================ tables
 
-// Parameter 2: the transposed table; else the pseudo-inverse (for a square
-// table the inverse). The axes are exchanged: grid, bounds, steps and first
-// indices of x and y.
+// Parameter 2: the transposed table; else the inverse V diag(1/S) U^T (a
+// zero singular value is a division by zero). The axes are exchanged: grid,
+// bounds, steps and first indices of x and y.
 class TInversTbl : public TTabNode {
 public:
     using TTabNode::TTabNode;
@@ -142,7 +145,7 @@ public:
         result.Transpose();
         if (param_.value != 2) {
             TArrHolder m(TableMatrix(a)), p;
-            Computed(*this, position_, [&] { ArrPseudoInverse(m.Get(), p.Get()); });
+            Computed(*this, position_, [&] { ArrInverseAllValues(m.Get(), p.Get()); });
             std::copy(p.Get().Data, p.Get().Data + int64_t(p.Get().Rows) * p.Get().Cols, result.Values().begin());
         }
         result.CopyTo(target);
