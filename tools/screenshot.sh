@@ -2,19 +2,26 @@
 # Starts the player under a virtual X server and saves a picture of its main
 # window:
 #
-#   tools/screenshot.sh [OUTPUT.png] [--watches KIND[,KIND...]] [PLAYER ARGUMENTS...]
+#   tools/screenshot.sh [OUTPUT.png] [--graph] [--watches KIND[,KIND...]] [PLAYER ARGUMENTS...]
 #
-# --watches opens the watch windows of those kinds (Variables, Tables,
-# Commands, "String variables", Arrays, ...) when the application's start
-# command ends, before its project is cleared; the picture then shows the
-# whole screen. With KIVREL_AUTO_DIALOGS=0 a window that the start opens (an
-# error window) is kept open and pictured instead.
+# --graph draws a sample graph into the window's graph (through the graph
+# component's entry points) before the picture is taken. --watches opens the
+# watch windows of those kinds (Variables, Tables, Commands, "String
+# variables", Arrays, ...) when the application's start command ends, before
+# its project is cleared; the picture then shows the whole screen. With
+# KIVREL_AUTO_DIALOGS=0 a window that the start opens (an error window) is
+# kept open and pictured instead.
 # The player is taken from build/bin (KIVREL_BIN overrides the folder).
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 bin=${KIVREL_BIN:-$here/build/bin}
 out=${1:-$here/build/kivrel-main-window.png}
 [ $# -gt 0 ] && shift
+if [ "${1:-}" = "--graph" ]; then
+    KIVREL_SCREENSHOT_GRAPH=1
+    export KIVREL_SCREENSHOT_GRAPH
+    shift
+fi
 watches=
 if [ "${1:-}" = "--watches" ] && [ $# -ge 2 ]; then
     watches=$2

@@ -1,6 +1,7 @@
 #include "shell/start/KStartup.h"
 
 #include "core/parse/KNewSynt.h"
+#include "graphics/KGraphics.h"
 #include "library/KLibrary.h"
 #include "system/KSystem.h"
 
@@ -8,7 +9,8 @@ namespace kv {
 
 const std::vector<const TSubsystem*>& Subsystems()
 {
-    static const std::vector<const TSubsystem*> list = {&CoreSubsystem(), &LibrarySubsystem(), &SystemSubsystem()};
+    static const std::vector<const TSubsystem*> list = {&CoreSubsystem(), &LibrarySubsystem(), &SystemSubsystem(),
+                                                        &GraphicsSubsystem()};
     return list;
 }
 

@@ -78,7 +78,7 @@ TEXTS = [
      www_filter("Все WWW файлы", "Приложения KIVREL", "Документы HTML", "Мультимедиа", "Все файлы"),
      www_filter("Alle WWW-Dateien", "KIVREL-Anwendungen", "HTML-Dokumente", "Multimedia",
                 "Alle Dateien")),
-    ("OpenFileTitle", 0, "Open file:", "Открыть файл:", "Offne Datei:"),
+    ("OpenFileTitle", 0, "Open file:", "Открыть файл:", "Öffne Datei:"),
     # ---- the question before an application from the web runs
     ("WebConfirmCaption", 0, "Application from the web", "Приложение из сети",
      "Anwendung aus dem Web"),

@@ -9,7 +9,8 @@
 // (tools/screenshot.sh). KIVREL_SCREENSHOT_WATCHES=TITLE[,TITLE...] opens
 // the watch windows of those kinds ("Variables", "Arrays", ...) when the
 // application's start command ends, and the picture is then one of the
-// whole screen.
+// whole screen; with KIVREL_SCREENSHOT_GRAPH=1 the current graph shows a
+// sample graph in the picture.
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include "core/KContext.h"
 #include "core/parse/KNewSynt.h"
 #include "core/files/Utils_file.h"
+#include "graphics/GraphSample.h"
 #include "shell/player/gui/KErrorWindows.h"
 #include "shell/player/gui/KMainWindow.h"
 #include "shell/player/gui/KQtSupport.h"
@@ -92,6 +94,8 @@ int main(int argc, char** argv)
             const QString path = QString::fromLocal8Bit(shot);
             const bool screen = watches != nullptr;
             QTimer::singleShot(800, &w, [&w, path, screen] {
+                if (std::getenv("KIVREL_SCREENSHOT_GRAPH"))
+                    if (TKivrelGraph* g = CurrentGraph()) Guarded([g] { DrawSampleGraph(*g); });
                 if (screen) {
                     // The main window with the watch windows beside it.
                     if (QScreen* s = QGuiApplication::primaryScreen()) s->grabWindow(0).save(path);

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
@@ -28,6 +29,7 @@
 #include "core/KForms.h"
 #include "core/files/Utils_file.h"
 #include "core/texts/Utils_str.h"
+#include "graphics/qt/KKivrelGraphWidget.h"
 #include "platform/KDialogs.h"
 #include "platform/KSettings.h"
 #include "shell/player/gui/KAbout.h"
@@ -150,12 +152,14 @@ void TK_player::BuildPanels()
     v->addWidget(panel2);
 
     area_ = new QStackedWidget(central);
-    kivrelGraph1_ = new QWidget(area_);
-    kivrelGraph1_->setObjectName(QStringLiteral("KivrelGraph1"));
-    QPalette p = kivrelGraph1_->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    kivrelGraph1_->setPalette(p);
-    kivrelGraph1_->setAutoFillBackground(true);
+    // The graph component: black axes on white, green pens, yellow brushes.
+    graph_ = new TKivrelGraphWidget(area_);
+    graph_->setObjectName(QStringLiteral("KivrelGraph1"));
+    graph_->SetColor(clWhite);
+    graph_->SetAxesColor(clBlack);
+    graph_->SetPenColor(clGreen);
+    graph_->SetBrushColor(clYellow);
+    kivrelGraph1_ = graph_;
     area_->addWidget(kivrelGraph1_);
     docs_ = new TDocumentView(area_);
     area_->addWidget(docs_->Widget());
@@ -164,6 +168,15 @@ void TK_player::BuildPanels()
         return nav_.BeforeNavigate(address, top, copy);
     };
     docs_->OnShown = [this] { area_->setCurrentWidget(docs_->Widget()); };
+    // The window's browser stands in the component's place: the component's
+    // modes switch the stack, and a page shown by the window is media mode.
+    graph_->ModeHandler = [this](TGrMode m) {
+        area_->setCurrentWidget(m == TGrMode::GraphMode ? kivrelGraph1_ : docs_->Widget());
+    };
+    connect(area_, &QStackedWidget::currentChanged, this, [this](int) {
+        const TGrMode m = area_->currentWidget() == kivrelGraph1_ ? TGrMode::GraphMode : TGrMode::MediaMode;
+        if (graph_->GetGrMode() != m) graph_->SwitchGrMode(m);
+    });
     v->addWidget(area_, 1);
 
     auto* panel1 = new QWidget(central);
@@ -402,6 +415,17 @@ void TK_player::Calculator(bool enter)
         comboBox2_->lineEdit()->setCursorPosition(std::max(Kv().Err.ErrorPos - 1, 0));
     } else {
         comboBox2_->setEditText(QString());
+    }
+}
+
+void TK_player::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    // The first activation: graph commands address this window's graph.
+    if (!graphActivated_) {
+        graphActivated_ = true;
+        SetCurrentGraph(graph_);
+        graph_->SwitchGrMode(TGrMode::GraphMode);
     }
 }
 

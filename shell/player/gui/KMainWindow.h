@@ -27,6 +27,7 @@ namespace kv {
 
 class TKBack;
 class TKeyRouter;
+class TKivrelGraphWidget;
 class TLock;
 class TMediaPlayerForm;
 
@@ -78,6 +79,9 @@ public:
     TKBack& BackForm() { return *back_; }
     TMediaPlayerForm& MediaPlayer() { return *media_; }
     TDocumentView& Browser() { return *docs_; }
+    // The graph component in the window's centre (CurrentGraph from the
+    // window's first activation on).
+    TKivrelGraphWidget& Graph() const { return *graph_; }
     QComboBox* AddressBar() const { return comboBox3_; }
     QComboBox* CalculatorLine() const { return comboBox2_; }
     QLineEdit* ResultField() const { return edit1_; }
@@ -119,6 +123,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -164,6 +169,8 @@ private:
     QStackedWidget* area_ = nullptr;
     QWidget* kivrelGraph1_ = nullptr;
     TDocumentView* docs_ = nullptr;
+    TKivrelGraphWidget* graph_ = nullptr;
+    bool graphActivated_ = false;
     QLabel* label2_ = nullptr;
     QComboBox* comboBox2_ = nullptr;
     QLabel* label3_ = nullptr;
