@@ -24,12 +24,6 @@ std::optional<TSVD> Decompose(const TArrRec& A) {
   return svd;
 }
 
-void Deliver(TArrRec& out, TArrHolder& result) {
-  TArrRec r = result.Release();
-  ArrFree(out);
-  out = r;
-}
-
 }  // namespace
 
 bool ArrInverseAllValues(const TArrRec& A, TArrRec& P) {
@@ -47,7 +41,8 @@ bool ArrInverseAllValues(const TArrRec& A, TArrRec& P) {
       for (int32_t h = 0; h < s.Count(); ++h) sum += (v.At(i - 1, h) / s[h]) * u.At(j - 1, h);
       *ArrElemPtr(pm.Get().Data, i, j, A.Cols) = sum;
     }
-  Deliver(P, pm);
+  ArrFree(P);
+  P = pm.Release();
   return true;
 }
 
@@ -73,6 +68,7 @@ bool ArrSolveAllValues(const TArrRec& A, const TArrRec& B, TArrRec& X) {
       }
       *ArrElemPtr(xm.Get().Data, i + 1, f + 1, A.Cols) = sum;
     }
-  Deliver(X, xm);
+  ArrFree(X);
+  X = xm.Release();
   return true;
 }
