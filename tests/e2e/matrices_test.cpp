@@ -228,7 +228,24 @@ TEST(KvrunMatrices, LeastSquaresStatements)
         {{"-e", fill + "; nnls(ga, sq) to v1"}, "", "error 96 at 66: Expected 1-dimensional array\n", 1},
         {{"-e", fill + "; nnls(ga, hv) to sq"}, "", "error 96 at 73: Expected 1-dimensional array\n", 1},
         {{"-e", fill + "; lsi(ga, hv, m, hv) to v1"}, "", "error 161 at 69: Dimension of arrays is not matched\n", 1},
-        {{"-e", fill + "; nnls(holes, hv) to v1"}, "", "error 76 at 62: Undefined value\n", 1},
+        {{"-e", fill + "; nnls(holes, h2) to v1"}, "", "error 76 at 62: Undefined value\n", 1},
+    });
+}
+
+// The statements on named arrays check every shape before they read the
+// values: arrays declared but never filled (holes, wide) still give the
+// shape errors, and only operands of the right shapes give 76.
+TEST(KvrunMatrices, ShapesAreCheckedBeforeMissingValues)
+{
+    Check({
+        {{"-x", "det(wide)"}, "", "error 95 at 5: Expected square matrix\n", 1},
+        {{"-x", "det(holes)"}, "", "error 76 at 5: Undefined value\n", 1},
+        {{"-e", "solve(holes * c = v1)"}, "", "error 119 at 19: Invalid matrix size\n", 1},
+        {{"-e", "solve(holes * c = h2)"}, "", "error 76 at 7: Undefined value\n", 1},
+        {{"-e", "nnls(holes, hv) to v1"}, "", "error 161 at 6: Dimension of arrays is not matched\n", 1},
+        {{"-e", "ldp(wide, hv) to v1"}, "", "error 161 at 5: Dimension of arrays is not matched\n", 1},
+        {{"-e", "lsi(holes, h2, wide, h2) to v1"}, "", "error 161 at 5: Dimension of arrays is not matched\n", 1},
+        {{"-e", "nnls(holes, h2) to sq"}, "", "error 96 at 20: Expected 1-dimensional array\n", 1},
     });
 }
 
