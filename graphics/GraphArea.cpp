@@ -1016,6 +1016,12 @@ void TGraphArea::ResetColorList(int k)
     lists_[static_cast<std::size_t>(k)] = k < 4 ? CurvePalette() : k == 4 ? MapPalette() : ContourPalette();
 }
 
+void TGraphArea::SetWorkingList(int k, std::vector<TColor> colours)
+{
+    if (k < 0 || k > 5 || colours.empty()) return;
+    lists_[static_cast<std::size_t>(k)] = std::move(colours);
+}
+
 const std::vector<TColor>& TGraphArea::WorkingList(int k) const
 {
     return lists_[static_cast<std::size_t>(std::clamp(k, 0, 5))];
