@@ -5,58 +5,16 @@
 // so they draw into the run's own graph (CommandGraph).
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
-#include "core/KContext.h"
-#include "core/objects/KMdObjs.h"
-#include "core/objects/KModule.h"
-#include "core/parse/KExec.h"
-#include "graphics/KNodes_Figure.h"
-#include "graphics/KivrelGraph.h"
-#include "shell/start/KStartup.h"
+#include "tests/graphics/GraphProgram.h"
 
 namespace {
 
 using namespace kv;
 
-class FigureCommands : public ::testing::Test {
+class FigureCommands : public kvtest::GraphProgram {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(StartInterpreter(std::string(KV_BIN_DIR) + "/Kivrel.syn")); }
-    void SetUp() override
-    {
-        RecreateProject();
-        Kv().Reset();
-        ASSERT_EQ(CurrentGraph(), nullptr);
-        Declare("figValue = 0");
-    }
-
-    static void Declare(const std::string& text)
-    {
-        Kv().Err.ErrorPos = 0;
-        DeclareText(text);
-        EXPECT_EQ(Kv().Err.ErrorPos, 0) << text << ": error " << Kv().Err.ErrorCode;
-    }
-    static void Run(const std::string& text)
-    {
-        Kv().Err.ErrorPos = 0;
-        EXPECT_TRUE(ExecuteText(text)) << text << ": error " << Kv().Err.ErrorCode;
-    }
-    // The error code a text ends with.
-    static int Fail(const std::string& text)
-    {
-        Kv().Err.ErrorPos = 0;
-        EXPECT_FALSE(ExecuteText(text)) << text;
-        return Kv().Err.ErrorCode;
-    }
-    static long double Value(const std::string& expr)
-    {
-        Run("figValue = " + expr);
-        std::vector<TModlObj*> undefined;
-        auto* v = dynamic_cast<Varr*>(Kv().CurrentModule->FindAllByName("figValue", undefined));
-        return v ? v->value : std::nanl("");
-    }
-    static TGraphArea& Area() { return CommandGraph().GraphArea(); }
     template <class T> static T& Object(int i)
     {
         auto* f = dynamic_cast<T*>(Area().Entry(i));

@@ -4,69 +4,21 @@
 // user forms record, the screen size and the form refresh.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <stdexcept>
 #include <string>
 
-#include "core/KContext.h"
-#include "core/objects/KMdObjs.h"
-#include "core/objects/KModule.h"
-#include "core/parse/KExec.h"
-#include "graphics/KNodes_Figure.h"
 #include "graphics/KNodes_GraphQuery.h"
-#include "graphics/KivrelGraph.h"
-#include "shell/start/KStartup.h"
+#include "tests/graphics/GraphProgram.h"
 
 namespace {
 
 using namespace kv;
 
-class GraphQueries : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(StartInterpreter(std::string(KV_BIN_DIR) + "/Kivrel.syn")); }
-    void SetUp() override
-    {
-        RecreateProject();
-        Kv().Reset();
-        Kv().Err.ErrorPos = 0;
-        DeclareText("qValue = 0; qText = ''");
-        ASSERT_EQ(Kv().Err.ErrorPos, 0);
-    }
-    static void Run(const std::string& text)
-    {
-        Kv().Err.ErrorPos = 0;
-        EXPECT_TRUE(ExecuteText(text)) << text << ": error " << Kv().Err.ErrorCode;
-    }
-    static int Fail(const std::string& text)
-    {
-        Kv().Err.ErrorPos = 0;
-        EXPECT_FALSE(ExecuteText(text)) << text;
-        return Kv().Err.ErrorCode;
-    }
-    static TModlObj* Find(const std::string& name)
-    {
-        std::vector<TModlObj*> undefined;
-        return Kv().CurrentModule->FindAllByName(name, undefined);
-    }
-    static long double Value(const std::string& expr)
-    {
-        Run("qValue = " + expr);
-        auto* v = dynamic_cast<Varr*>(Find("qValue"));
-        return v ? v->value : std::nanl("");
-    }
-    static std::string Text(const std::string& expr)
-    {
-        Run("qText = " + expr);
-        auto* s = dynamic_cast<Strn*>(Find("qText"));
-        return s ? s->value : std::string("?");
-    }
-    static TKivrelGraph& Graph() { return CommandGraph(); }
-};
+class GraphQueries : public kvtest::GraphProgram {};
 
 TEST_F(GraphQueries, ObjectFacts)
 {
     EXPECT_EQ(Value("objectCount()"), 0.0L);
-    for (const char* t : {"qValue = objectX(1)", "qValue = objectY(0)", "qText = objectKind(1)", "qText = objectName(1)"})
+    for (const char* t : {"gpValue = objectX(1)", "gpValue = objectY(0)", "gpText = objectKind(1)", "gpText = objectName(1)"})
         EXPECT_EQ(Fail(t), 18) << t;
     const long double xs[] = {1, 2}, ys[] = {3, 4};
     Graph().AddCurve(xs, ys, 2);
@@ -82,7 +34,7 @@ TEST_F(GraphQueries, ObjectFacts)
     EXPECT_EQ(Text("objectName(1)"), "");
     EXPECT_EQ(Value("objectX(3)"), 5.0L);
     EXPECT_EQ(Value("objectY(3)"), 6.0L);
-    EXPECT_EQ(Fail("qValue = objectX(4)"), 18);
+    EXPECT_EQ(Fail("gpValue = objectX(4)"), 18);
     // Surfaces are maps too.
     Graph().SetMapStyle(0);
     Graph().ClearGraph();
@@ -151,10 +103,10 @@ TEST_F(GraphQueries, AxisTitlesAndScales)
     EXPECT_EQ(Text("axisScale(y)"), "logarithmic");
     // A word outside the list: 253, at parse time for a literal, else when run.
     EXPECT_EQ(Fail("axisScale(x) = 'log'"), 253);
-    Run("qText = 'lin'");
-    EXPECT_EQ(Fail("axisScale(y) = qText"), 253);
+    Run("gpText = 'lin'");
+    EXPECT_EQ(Fail("axisScale(y) = gpText"), 253);
     EXPECT_TRUE(Graph().GetAxisLog(2));
-    Run("qText = 'linear'; axisScale(y) = qText");
+    Run("gpText = 'linear'; axisScale(y) = gpText");
     EXPECT_FALSE(Graph().GetAxisLog(2));
 }
 
