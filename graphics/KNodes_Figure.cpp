@@ -582,7 +582,8 @@ public:
             for (int c = 0; c < 4; ++c) a.Numbers()[static_cast<std::size_t>(c)] = g.GetBound(c + 1);
             return;
         }
-        a.SetShape(kArrNumber, {1 - k, 1}, {n - k, 4});
+        const auto low = static_cast<std::int32_t>(std::clamp<long long>(1LL - k, -kMaxInt, kMaxInt - n + 1));
+        a.SetShape(kArrNumber, {low, 1}, {low + n - 1, 4});
         std::vector<long double>& to = a.Numbers();
         for (int r = 0; r < n; ++r) {
             const TBndContainer& b = h[static_cast<std::size_t>(r)];
@@ -618,7 +619,10 @@ public:
             return;
         }
         for (int r = 0; r < n; ++r) h.push_back(TBndContainer{at(r, 0), at(r, 1), at(r, 2), at(r, 3)});
-        index = 1 - low;
+        // Row 0 is current; with rows far from 0 the index stays outside
+        // the list (no entry current) without overflowing.
+        const long long current = 1LL - low;
+        index = static_cast<int>(std::clamp<long long>(current, -kMaxInt, kMaxInt));
         if (low <= 0 && 0 < low + n)
             for (int c = 0; c < 4; ++c) g.SetBound(c + 1, at(-low, c));
     }
