@@ -301,6 +301,11 @@ TEST_F(FigureCommands, ZoomHistoryToAndFromArrays)
     EXPECT_EQ(hist.size(), 2u);
     EXPECT_EQ(CommandGraph().GetZoomHistoryIndex(), 0);
     EXPECT_EQ(CommandGraph().GetBound(4), 8.0L);
+    // Rows far from 0: no entry is current, and the index stays in range.
+    Declare("far = Array[-2147483647..-2147483646, 1..4] of Number");
+    Run("setZoomHistory(far); far = zoomHistory()");
+    EXPECT_EQ(hist.size(), 2u);
+    EXPECT_EQ(CommandGraph().GetZoomHistoryIndex(), 2147483647);
     // Anything but two dimensions with four columns is error 75.
     EXPECT_EQ(Fail("setZoomHistory(b)"), 75);
     EXPECT_EQ(Fail("setZoomHistory(v)"), 75);
