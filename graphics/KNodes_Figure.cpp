@@ -18,27 +18,6 @@ namespace kv {
 
 // ------------------------------------------------------------------ helpers --
 
-namespace {
-
-// The run's own graph, used while no window gives one.
-struct TCommandGraphState : TStatePart {
-    std::unique_ptr<TKivrelGraph> Own;
-    void Reset() override { Own.reset(); }
-};
-
-} // namespace
-
-TKivrelGraph& CommandGraph()
-{
-    if (TKivrelGraph* g = CurrentGraph()) return *g;
-    TCommandGraphState& s = Kv().State<TCommandGraphState>();
-    if (!s.Own) {
-        s.Own = std::make_unique<TKivrelGraph>();
-        s.Own->GraphArea().SetSize(400, 300);
-    }
-    return *s.Own;
-}
-
 long double ModeValue(TNode* child)
 {
     // The grammar's words are passive nodes of the base class.

@@ -18,9 +18,9 @@ namespace kv {
 class TKivrelGraph;
 
 // The graph that graph commands address: CurrentGraph() when there is one,
-// else a graph of the run's own that nobody shows (400 x 300 pixels), so that
-// programs run without a window (kvrun, tests) draw into it. That graph is
-// fresh for every application.
+// else a graph of the run's own that nobody shows, so that programs run
+// without a window (kvrun, tests) draw into it; it is fresh for every
+// application (graphics/KCommandGraph.cpp).
 TKivrelGraph& CommandGraph();
 
 // The value of a mode child: a word of the grammar (a passive node whose

@@ -326,7 +326,7 @@ TEST_F(FigureCommands, PixelsAndWorld)
     EXPECT_EQ(Value("worldY(0)"), top);
     const long double column = Value("pixelX(5)");
     EXPECT_GT(column, 0.0L);
-    EXPECT_LT(column, 400.0L);
+    EXPECT_LT(column, static_cast<long double>(Area().Width()));
     EXPECT_EQ(Value("pixelX(worldX(137))"), 137.0L);
     EXPECT_EQ(Value("pixelY(worldY(42.4))"), 42.0L);
     EXPECT_GT(Value("pixelY(0)"), Value("pixelY(5)")); // rows grow downwards
