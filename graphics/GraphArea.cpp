@@ -807,6 +807,9 @@ void TGraphArea::AddObject(std::unique_ptr<TFigure> object)
 {
     if (ResetZoomOnAdd && !history_.empty()) ResetZoomHistory();
     if (contentKind_ == 3) ClearGraph();
+    // The first object after figures that were only drawn once: the back
+    // bitmap has not taken those figures in yet, so it is drawn anew.
+    if (!objectsPresent_ && !axesShown_ && figureBitmapUsed_) fullRecompute_ = true;
     objectsPresent_ = true;
     objectsAdded_ = true;
     auto& items = collection_->Items;
