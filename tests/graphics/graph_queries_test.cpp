@@ -106,6 +106,7 @@ TEST_F(GraphQueries, AxisTitlesAndScales)
     Run("gpText = 'lin'");
     EXPECT_EQ(Fail("axisScale(y) = gpText"), 253);
     EXPECT_TRUE(Graph().GetAxisLog(2));
+    EXPECT_EQ(Fail("axisScale(z) = 'linear'"), 1); // the z axis has no such scale
     Run("gpText = 'linear'; axisScale(y) = gpText");
     EXPECT_FALSE(Graph().GetAxisLog(2));
 }
