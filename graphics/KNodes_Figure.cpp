@@ -34,6 +34,20 @@ namespace {
 
 int RoundedMode(TNode* child) { return Round32(ModeValue(child)); }
 
+// Runs a drawing that may read a picture file: the loader's failure is
+// error 154 with its message, at the statement.
+template <class F> void Drawing(const TNode& node, F&& draw)
+{
+    try {
+        draw();
+    } catch (const EKivrelError&) {
+        throw;
+    } catch (const std::exception& e) {
+        Kv().Err.ErrorName = e.what();
+        RaiseError(node.Text(), node.Position(), kErrFault);
+    }
+}
+
 // Children first..first+count-1 evaluated in order.
 std::vector<long double> Values(const TNode& node, int first, int count)
 {
@@ -250,7 +264,7 @@ public:
         if (param_.value != 1)
             transparent = static_cast<TColor>(Round32(GetNumberInRange(Child(5), 0.0L, 16777215.0L)));
         AbsolutePath(file);
-        CommandGraph().AddPicture(file, transparent, v[0], v[1], v[2], v[3]);
+        Drawing(*this, [&] { CommandGraph().AddPicture(file, transparent, v[0], v[1], v[2], v[3]); });
     }
 };
 
@@ -318,7 +332,10 @@ public:
 class TGrUpdateNode : public TCommandNode {
 public:
     using TCommandNode::TCommandNode;
-    void Execute() override { CommandGraph().Redraw(); }
+    void Execute() override
+    {
+        Drawing(*this, [] { CommandGraph().Redraw(); });
+    }
 };
 
 class TGrClearCnvNode : public TCommandNode {
@@ -360,7 +377,7 @@ public:
             auto* c = dynamic_cast<TGFig*>(copy.get());
             if (!c) continue;
             area.CurrentFigureStyle = f->Settings;
-            area.DrawFigureNow(*c);
+            Drawing(*this, [&] { area.DrawFigureNow(*c); });
         }
     }
 };

@@ -168,6 +168,17 @@ TEST_F(FigureCommands, DrawAgainDrawsCopiesOfFiguresAndSkipsPlotObjects)
     EXPECT_FALSE(Area().FigureBitmapUsed());
 }
 
+TEST_F(FigureCommands, APictureThatCannotBeReadIsErrorFaultAtTheStatement)
+{
+    Run("drawPicture('no such picture.bmp', 0, 0, 1, 1)"); // kept: read when drawn
+    EXPECT_EQ(Fail("drawText('t', 0, 0); drawAgain()"), 154);
+    EXPECT_EQ(Kv().Err.ErrorPos, 32); // the statement's end
+    EXPECT_NE(Kv().Err.ErrorName.find("no such picture.bmp"), std::string::npos) << Kv().Err.ErrorName;
+    EXPECT_TRUE(CommandGraph().GetStoreFigures()); // the mode came back
+    EXPECT_EQ(Fail("figureMode(direct); drawPicture('no such picture.bmp', 0, 0, 1, 1)"), 154);
+    EXPECT_EQ(Kv().Err.ErrorPos, 66);
+}
+
 TEST_F(FigureCommands, DirectModeDrawsWithoutKeeping)
 {
     Run("figureMode(direct); drawLine(0, 0, 1, 1); drawCircle(0, 0, 1)");
