@@ -11,12 +11,39 @@ namespace kv {
 TNode::TNode(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param)
     : source_(text ? text : MakeSource(std::string())), position_(pos), param_(param)
 {
-    if (count > 0 && children) children_.assign(children, children + count);
+    if (count > 0 && children) {
+        children_.assign(children, children + count);
+        for (TNode* c : children_)
+            if (c && c->depth_ >= depth_) depth_ = c->depth_ + 1;
+    }
 }
+
+namespace {
+
+// The nodes waiting to be freed while a tree is freed: a tree of any height
+// is freed by a loop, not by one native frame per level.
+std::vector<TNode*>* gFreeing = nullptr;
+
+} // namespace
 
 TNode::~TNode()
 {
-    for (TNode* c : children_) delete c;
+    if (children_.empty()) return;
+    if (gFreeing) {
+        for (TNode* c : children_)
+            if (c) gFreeing->push_back(c);
+        return;
+    }
+    std::vector<TNode*> pending;
+    gFreeing = &pending;
+    for (TNode* c : children_)
+        if (c) pending.push_back(c);
+    while (!pending.empty()) {
+        TNode* n = pending.back();
+        pending.pop_back();
+        delete n; // its children join the pending ones
+    }
+    gFreeing = nullptr;
 }
 
 TNode* TNode::ReleaseChild(int i)

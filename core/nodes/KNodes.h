@@ -36,6 +36,13 @@ public:
 
     int Count() const { return static_cast<int>(children_.size()); }
     TNode* Child(int i) const { return children_[i]; }
+    // How many levels of native recursion evaluating the node takes: 1 for
+    // a node without children, one more than its deepest child for most
+    // nodes. Long flat chains of one operator (1+1+...+1) make tall trees;
+    // the nodes of such chains evaluate them by a loop and count only their
+    // operands' depths. The parser refuses a node deeper than it allows
+    // nesting to be.
+    int Depth() const { return depth_; }
     // Takes child i out of the node (the caller owns it afterwards).
     TNode* ReleaseChild(int i);
     const std::string& Text() const { return *source_; }
@@ -49,8 +56,26 @@ protected:
     std::vector<TNode*> children_;
     TSource source_;
     int position_;
+    int depth_ = 1;
     TGrammarParam param_;
 };
+
+// A node of a chain of one family (the arithmetic operators, the
+// connectives, string concatenation): the number of its family's nodes down
+// the first operands (1 when the first operand is of another family), and
+// the depth that such a node has. From kChainLoopLength nodes on, a chain
+// evaluates its operands by a loop.
+constexpr int kChainLoopLength = 256;
+template <class Family>
+void ChainShape(TNode& node, int& chain, int& depth)
+{
+    auto* first = node.Count() > 0 ? dynamic_cast<Family*>(node.Child(0)) : nullptr;
+    if (!first) return;
+    chain = first->ChainLength() + 1;
+    depth = first->Depth();
+    for (int i = 1; i < node.Count(); ++i)
+        if (TNode* c = node.Child(i); c && c->Depth() >= depth) depth = c->Depth() + 1;
+}
 
 // An array element whose position can be taken once and used later (a
 // by-reference argument keeps the element that its indices gave at the

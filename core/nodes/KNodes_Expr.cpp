@@ -12,8 +12,14 @@ namespace kv {
 
 long double TArithmNode::GetNumber()
 {
+    if (chain_ > kChainLoopLength) return ChainValue();
     const long double a = children_[0]->GetNumber();
     const long double b = children_[1]->GetNumber();
+    return Combine(a, b);
+}
+
+long double TArithmNode::Combine(long double a, long double b)
+{
     if (UsesLibrary()) {
         ClearFpFaults();
         const long double r = Apply(a, b);
@@ -21,10 +27,38 @@ long double TArithmNode::GetNumber()
         return r;
     }
     const long double r = Apply(a, b);
-    if (__builtin_expect(!std::isfinite(r), 0)) {
-        const bool fault = std::isnan(r) ? !std::isnan(a) && !std::isnan(b) : std::isfinite(a) && std::isfinite(b);
-        if (fault) RaiseError(Text(), position_, FaultCode());
-    }
+    if (__builtin_expect(!std::isfinite(r), 0)) CheckBasicFault(a, b, r, FaultCode());
+    return r;
+}
+
+namespace {
+
+// The nodes of a chain of class T down the first operands, from the top: a
+// loop that follows first children while they are T; the first operand of
+// the last one is the chain's innermost operand.
+template <class T>
+std::vector<T*> ChainOf(T* top)
+{
+    std::vector<T*> chain;
+    for (T* n = top; n; n = dynamic_cast<T*>(n->Child(0))) chain.push_back(n);
+    return chain;
+}
+
+} // namespace
+
+long double TArithmNode::ChainValue()
+{
+    const std::vector<TArithmNode*> chain = ChainOf<TArithmNode>(this);
+    long double r = chain.back()->Child(0)->GetNumber();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) r = (*it)->Combine(r, (*it)->Child(1)->GetNumber());
+    return r;
+}
+
+bool TConnectiveNode::ChainValue()
+{
+    const std::vector<TConnectiveNode*> chain = ChainOf<TConnectiveNode>(this);
+    bool r = chain.back()->Child(0)->GetBoolean();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) r = (*it)->Continue(r);
     return r;
 }
 
@@ -128,10 +162,25 @@ bool TInRListNode::GetBoolean()
 
 void TStringsNode::GetString(std::string& out)
 {
+    if (chain_ > kChainLoopLength) {
+        ChainValue(out);
+        return;
+    }
     std::string b;
     Child(1)->GetString(b);
     Child(0)->GetString(out);
     out += b;
+}
+
+void TStringsNode::ChainValue(std::string& out)
+{
+    // Second operands from the top down, then the innermost first operand,
+    // as the recursive evaluation takes them.
+    const std::vector<TStringsNode*> chain = ChainOf<TStringsNode>(this);
+    std::vector<std::string> tails(chain.size());
+    for (size_t i = 0; i < chain.size(); ++i) chain[i]->Child(1)->GetString(tails[i]);
+    chain.back()->Child(0)->GetString(out);
+    for (auto it = tails.rbegin(); it != tails.rend(); ++it) out += *it;
 }
 
 void SubstringRange(TNode* from, TNode* to, int len, int& a, int& b)

@@ -457,6 +457,15 @@ bool TParser::CallAction(TMetaNode* f)
     tags_.resize(first);
     results_.push_back(node);
     tags_.push_back(f);
+    // A tree too deep to be evaluated by native recursion (a long chain of
+    // an operator that does not evaluate its chains by a loop) is refused
+    // like text nested too deeply; the node is among the results, which the
+    // failed parse frees.
+    if (node->Depth() > kMaxParseDepth) {
+        rec_.count = 0;
+        rec_.errorPos = pos_;
+        throw ESyntaxError("Error: text nested too deeply");
+    }
     return true;
 }
 
