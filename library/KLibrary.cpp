@@ -1,11 +1,14 @@
 #include "library/KLibrary.h"
 
+#include "library/KNodes_ArrShape.h"
+#include "library/KNodes_Bits.h"
 #include "library/KNodes_Complex.h"
 #include "library/KNodes_ComplexSpecial.h"
 #include "library/KNodes_Integral.h"
 #include "library/KNodes_Matrix.h"
 #include "library/KNodes_SpecFunc.h"
 #include "library/KNodes_StFnc.h"
+#include "library/KNodes_StStr.h"
 #include "library/KNodes_TableMath.h"
 #include "library/KNodes_Tables.h"
 #include "library/KSymbolic.h"
@@ -19,7 +22,7 @@ TActionTable LibraryActions()
     TActionTable t;
     for (const TActionTable& part : {NumericActions(), IntegralActions(), ComplexActions(), ComplexSpecialActions(),
                                      TableFunctionActions(), TableMathActions(), MatrixActions(), SpecialFunctionActions(),
-                                     SymbolicActions()})
+                                     StringActions(), BitsActions(), ArrayShapeActions(), SymbolicActions()})
         AppendActions(t, part);
     return t;
 }

@@ -584,6 +584,8 @@ TActionTable ComplexActions()
         {"FSubpCompl", &FSubpComplAction},
         {"FCCmplx", &FCCmplxAction},
         {"CheckCompl", &CheckComplAction},
+        // complex parameters and locals are complex variables of their frames
+        {"ComplSubpElem", &CheckComplAction},
         {"CheckComplType", &CheckComplTypeAction},
         {"FEqCmplx", &FEqCmplxAction},
         {"PiCpl", &PiCplAction},

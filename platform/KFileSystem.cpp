@@ -1,5 +1,6 @@
 #include "platform/KFileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,30 @@ TFileStatus FileStatus(const std::string& osName)
     s.regular = S_ISREG(st.st_mode);
     if (st.st_size > 0) s.size = static_cast<uint64_t>(st.st_size);
     return s;
+}
+
+bool ListFolder(const std::string& osName, std::vector<TFolderEntry>& entries)
+{
+    entries.clear();
+    DIR* dir = osName.empty() ? nullptr : ::opendir(osName.c_str());
+    if (!dir) return false;
+    const std::string prefix = osName.back() == '/' ? osName : osName + "/";
+    while (const dirent* d = ::readdir(dir)) {
+        const std::string name = d->d_name;
+        if (name == "." || name == "..") continue;
+        TFolderEntry e;
+        e.name = name;
+        struct stat st;
+        const std::string full = prefix + name;
+        if (::lstat(full.c_str(), &st) == 0) {
+            e.link = S_ISLNK(st.st_mode);
+            e.directory = S_ISDIR(st.st_mode);
+            if (e.link && ::stat(full.c_str(), &st) == 0) e.directory = S_ISDIR(st.st_mode);
+        }
+        entries.push_back(std::move(e));
+    }
+    ::closedir(dir);
+    return true;
 }
 
 std::string ExecutablePath()

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
@@ -16,6 +17,17 @@ struct TFileStatus {
     uint64_t size = 0;       // as the system gives it (for a folder: what its entries take)
 };
 TFileStatus FileStatus(const std::string& osName);
+
+// One entry of a folder ("." and ".." are never listed). directory follows a
+// symbolic link to what it names; link tells that the entry is one.
+struct TFolderEntry {
+    std::string name;
+    bool directory = false;
+    bool link = false;
+};
+// The entries of the folder osName, in the system's order. False (entries
+// empty) when it cannot be read.
+bool ListFolder(const std::string& osName, std::vector<TFolderEntry>& entries);
 
 // The full name of the running program's file; empty when it is not known.
 std::string ExecutablePath();

@@ -159,6 +159,31 @@ bool FileExists(std::string_view path) { return StatusOf(path).exists; }
 
 bool DirectoryExists(std::string_view path) { return StatusOf(path).directory; }
 
+namespace {
+
+int64_t CountEntries(const std::string& osFolder, bool files, bool deep, int depth)
+{
+    std::vector<TFolderEntry> entries;
+    if (!ListFolder(osFolder, entries)) return 0;
+    int64_t n = 0;
+    for (const TFolderEntry& e : entries) {
+        if (e.directory != files) ++n;
+        if (deep && e.directory && !e.link && depth < kMaxFolderDepth)
+            n += CountEntries(osFolder + e.name + "/", files, deep, depth + 1);
+    }
+    return n;
+}
+
+} // namespace
+
+int64_t CountFolderEntries(std::string_view folder, int mode)
+{
+    if (folder.empty() || mode < 0 || mode > 3) return 0;
+    std::string os = OsFileName(folder);
+    if (os.back() != '/') os += '/';
+    return CountEntries(os, mode == 0 || mode == 2, mode >= 2, 0);
+}
+
 // ------------------------------------------------------------------- files
 
 std::string ReadWholeFile(std::string_view path)

@@ -55,6 +55,14 @@ std::string DefaultDirectory();
 std::string DefaultExtFromFilter(std::string_view filter);
 bool FileExists(std::string_view path);      // an existing file or folder
 bool DirectoryExists(std::string_view path); // an existing folder
+// The entries of a folder by mode: 0 files in it, 1 its subfolders, 2 files
+// in it and in all its subfolders, 3 subfolders at every depth. A folder
+// name without a separator at its end names that folder too. Any other
+// mode, an empty name and a folder that cannot be read give 0. A symbolic
+// link to a folder counts as a folder and is not entered; the descent stops
+// kMaxFolderDepth levels down.
+inline constexpr int kMaxFolderDepth = 256;
+int64_t CountFolderEntries(std::string_view folder, int mode);
 
 // ------------------------------------------------------------------ files --
 

@@ -364,6 +364,16 @@ TActionTable DeclarationActions()
         {"Carray", &CarrayAction},
         {"Table", &TableAction},
         {"Command", &CommandAction},
+        // Parameters and locals of subprograms are found by Element and
+        // accepted by the filters of their kinds.
+        {"SubpElement", &ElementAction},
+        {"RSubpElem", &RvariableAction},
+        {"SSubpElem", &SvariableAction},
+        {"RarrSubpElem", &RarrayAction},
+        {"SarrSubpElem", &SarrayAction},
+        {"CarrSubpElem", &CarrayAction},
+        {"TblSubpElem", &TableAction},
+        {"ComParameter", &CommandAction},
         {"CheckTabType", &CheckTabTypeAction},
         {"CheckRLeftType", &CheckRLeftTypeAction},
         {"CheckSLeftType", &CheckSLeftTypeAction},

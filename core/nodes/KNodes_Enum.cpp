@@ -543,6 +543,20 @@ TNode* EnumTypeAction(const TSource& text, int&, TNode** ch, int n, const TGramm
     return new TEnumTypeNode(text, ch[0]->Position(), ch, n, p);
 }
 
+// A name of a built-in type of the system module: the name becomes an
+// element of that type (which holds a reference on the system module).
+TNode* CheckSystemEnumTypeAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
+{
+    Modl* system = Kv().SystemModule;
+    if (n != 1 || !system) return nullptr;
+    TModlObj* o = Defined(system, NameOf(ch[0]));
+    if (!o || typeid(*o) != typeid(Enum)) return nullptr;
+    TNode* element[] = {new TElementNode(text, ch[0]->Position(), o)};
+    delete ch[0];
+    ch[0] = nullptr;
+    return new TEnumTypeNode(text, element[0]->Position(), element, 1, p);
+}
+
 TNode* NewEnumVarAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n != (p.value == kEnumFirstItem ? 1 : 2) || !dynamic_cast<TEnumTypeNode*>(ch[0])) return nullptr;
@@ -777,11 +791,14 @@ TActionTable EnumActions()
     return {
         {"FCEnum", &FCEnumAction},
         {"EnumType", &EnumTypeAction},
+        {"CheckSystemEnumType", &CheckSystemEnumTypeAction},
         {"NewEnumVar", &NewEnumVarAction},
         {"CheckNewEnumVar", &FilterAction<TNewEnumVarNode>},
         {"CopyEnumVar", &CopyEnumVarAction},
         {"FCEnumVar", &FCEnumVarAction},
         {"EnumVar", &EnumVarAction},
+        // enumeration parameters and locals are variables of their frames
+        {"EnumVarSubpElem", &EnumVarAction},
         {"CheckEnumVarLeftType", &FilterAction<TEVLeftNode>},
         {"CheckEnumVarRightType", &FilterAction<TEVRightNode>},
         {"EnumItem", &EnumItemAction},
@@ -798,6 +815,7 @@ TActionTable EnumActions()
         {"ChekNewBoolean", &CheckNewBooleanAction},
         {"FCBoolVar", &FCBoolVarAction},
         {"BoolVar", &BoolVarAction},
+        {"BoolSubpElem", &BoolVarAction},
         {"EnumBool", &NodeAtEnd<TEnumBoolNode, Exactly(1)>},
         {"EnumTrue", &NodeAtEnd<TEnumTrueNode>},
         {"EnumFalse", &NodeAtEnd<TEnumFalseNode>},

@@ -382,6 +382,8 @@ TActionTable RecordActions()
         {"RcrdVar", &RcrdVarAction},
         {"FEqRec", &FEqRecAction},
         {"RecElement", &RecElementAction},
+        // record parameters and locals are record variables of their frames
+        {"RecVarSubpElem", &RcrdVarAction},
     };
 }
 

@@ -491,6 +491,17 @@ TActionTable SubprogCallActions()
         {"CplFncSubroutine", &CalleeFilterAction<kSigFunction, kKindComplex>},
         {"EnFncSubroutine", &CalleeFilterAction<kSigFunction, kKindEnumeration>},
         {"RecFncSubroutine", &CalleeFilterAction<kSigFunction, kKindRecord>},
+        // Procedural parameters are callees of their headings for the same
+        // filters, and an expression function is one of numbers.
+        {"SubrSubpElem", &CalleeFilterAction<kSigProcedure, kKindNumber>},
+        {"RFncSubpElem", &CalleeFilterAction<kSigFunction, kKindNumber>},
+        {"SFncSubpElem", &CalleeFilterAction<kSigFunction, kKindString>},
+        {"BlFncSubpElem", &CalleeFilterAction<kSigFunction, kKindBoolean>},
+        {"CplFncSubpElem", &CalleeFilterAction<kSigFunction, kKindComplex>},
+        {"EnFncSubpElem", &CalleeFilterAction<kSigFunction, kKindEnumeration>},
+        {"RecFncSubpElem", &CalleeFilterAction<kSigFunction, kKindRecord>},
+        {"Rfunc", &CalleeFilterAction<kSigExpression, kKindNumber>},
+        {"RFuncParameter", &CalleeFilterAction<kSigExpression, kKindNumber>},
         {"FFunc", &FFuncAction},
         {"FSubp", &FSubpAction},
         {"FSubpEnum", &FSubpEnumAction},

@@ -570,11 +570,24 @@ TNode* CheckNoRefAction(const TSource&, int&, TNode** ch, int n, const TGrammarP
 {
     return ListFilter(ch, n, kNamePlain);
 }
+
+// The heading's first child; the others are not needed.
+TNode* HeadSubpAction(const TSource&, int&, TNode** ch, int n, const TGrammarParam&)
+{
+    if (n < 1) return nullptr;
+    for (int i = 1; i < n; ++i) {
+        delete ch[i];
+        ch[i] = nullptr;
+    }
+    return ch[0];
+}
+
 TActionTable SubprogDeclarationActions()
 {
     return {
         {"FuncSignat", &FuncSignatAction},
         {"SubpSignat", &SubpSignatAction},
+        {"HeadSubp", &HeadSubpAction},
         {"FCSubProgram", &FCSubProgramAction},
         {"CheckRef", &CheckRefAction},
         {"CheckNoRef", &CheckNoRefAction},

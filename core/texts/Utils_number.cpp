@@ -172,6 +172,32 @@ DecimalDigits RoundToDigits(long double x, int digits) {
     return r;
 }
 
+bool RoundToDecimals(long double x, int decimals, std::uint64_t& units) {
+    if (decimals < 0) decimals = 0;
+    units = 0;
+    const long double a = std::fabs(x);
+    if (a == 0.0L) return true;
+    if (!std::isfinite(a) || std::log10(a) + decimals > 18.5L) return false;
+    int e2 = 0;
+    long double f = std::frexp(a, &e2);
+    const std::uint64_t m = static_cast<std::uint64_t>(std::ldexp(f, 64));
+    e2 -= 64;
+    // a * 10^decimals = m * 5^decimals * 2^(e2 + decimals), as num / den.
+    BigUInt num(m), den(1);
+    num.MulPow5(decimals);
+    const int twoExp = e2 + decimals;
+    if (twoExp >= 0) num.ShiftLeft(static_cast<unsigned>(twoExp));
+    else den.ShiftLeft(static_cast<unsigned>(-twoExp));
+    std::uint64_t q = 0;
+    if (!SmallQuotient(num, den, q)) return false;
+    num.ShiftLeft(1);
+    const int c = Compare(num, den);
+    if (c > 0 || (c == 0 && (q & 1u))) ++q;
+    if (q >= Pow10u(18)) return false;
+    units = q;
+    return true;
+}
+
 std::string ScientificNumberText(long double x, int digits) {
     if (digits < 2) digits = 2;
     if (digits > 18) digits = 18;

@@ -39,6 +39,11 @@ struct DecimalDigits {
 };
 DecimalDigits RoundToDigits(long double x, int digits);
 
+// |x| rounded (ties to even) to a whole number of units of 10^-decimals
+// (decimals below 0 count as 0), when that number is below 10^18; false
+// (units 0) for a larger one and for an infinity or a NaN.
+bool RoundToDecimals(long double x, int decimals, std::uint64_t& units);
+
 // The scientific text of x with `digits` significant digits (clamped to
 // 2..18): sign position (blank or "-"), one digit, ".", digits-1 digits, "E",
 // the exponent's sign and 4 exponent digits. 15 digits give 23 characters:
