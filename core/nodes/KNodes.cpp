@@ -63,8 +63,8 @@ void* TNode::GetRef() { RaiseError(Text(), position_, kErrNoAddress); }
 
 long double TNumericNode::GetNumber() { return *static_cast<long double*>(GetRef()); }
 
-static void RangeError(const std::string& source, int pos, long double value, long double low,
-                       long double high)
+[[noreturn]] static void RangeError(const std::string& source, int pos, long double value, long double low,
+                                    long double high)
 {
     TErrorState& e = Kv().Err;
     e.RangeLow = low;
@@ -117,23 +117,34 @@ void TSequenceNode::Execute()
     for (TNode* c : children_) {
         if (!c) continue;
         c->Execute();
-        if (kv.Err.ErrorPos > 0) RaisePending();
-        if (kv.PumpMessages) {
-            const bool saved = kv.InMessagePump;
-            kv.InMessagePump = true;
-            try {
-                Platform().ProcessMessages();
-            } catch (...) {
-                kv.InMessagePump = saved;
-                throw;
-            }
-            kv.InMessagePump = saved;
-            if (kv.Err.ErrorPos > 0) {
-                // Errors that handlers left behind are dropped; stop and quit end the list.
-                if (kv.Err.ErrorCode == kErrStop || kv.Err.ErrorCode >= kErrQuit) RaisePending();
-                kv.Err.ErrorPos = 0;
-            }
-        }
+        AfterStatement(kv);
+    }
+}
+
+void TSequence1Node::Execute()
+{
+    TInterpreter& kv = Kv();
+    if (TNode* c = children_[0]) {
+        c->Execute();
+        AfterStatement(kv);
+    }
+}
+
+void TSequenceNode::PumpBetweenStatements(TInterpreter& kv)
+{
+    const bool saved = kv.InMessagePump;
+    kv.InMessagePump = true;
+    try {
+        Platform().ProcessMessages();
+    } catch (...) {
+        kv.InMessagePump = saved;
+        throw;
+    }
+    kv.InMessagePump = saved;
+    if (kv.Err.ErrorPos > 0) {
+        // Errors that handlers left behind are dropped; stop and quit end the list.
+        if (kv.Err.ErrorCode == kErrStop || kv.Err.ErrorCode >= kErrQuit) RaisePending();
+        kv.Err.ErrorPos = 0;
     }
 }
 
@@ -158,6 +169,11 @@ long double GetNumberInRange(TNode* node, long double low, long double high)
     long double v = node->GetNumber();
     if (!(low <= v && v <= high)) RangeError(node->Text(), node->Position() + 1, v, low, high);
     return v;
+}
+
+void RaiseOutOfRange(const TNode& node, long double v, long double low, long double high)
+{
+    RangeError(node.Text(), node.Position() + 1, v, low, high);
 }
 
 long double GetNumberBetween(TNode* node, long double a, long double b)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/KContext.h"
 #include "core/KSubsystem.h"
 #include "core/errors/KErrors.h"
 #include "core/objects/KValueKind.h"
@@ -119,6 +120,8 @@ class TSLeftNode : public TStringNode {
 public:
     using TStringNode::TStringNode;
     virtual void SetValue(const std::string& v);
+    // SetValue for a value that is no longer needed: it may be moved.
+    virtual void TakeValue(std::string&& v) { SetValue(v); }
 };
 
 // A string target whose value is an index into the node's keyword list.
@@ -138,6 +141,22 @@ public:
 class TSequenceNode : public TCommandNode {
 public:
     using TCommandNode::TCommandNode;
+    void Execute() override;
+protected:
+    // After each statement: a pending error raises, and with message
+    // processing on the waiting messages are processed.
+    static void AfterStatement(TInterpreter& kv)
+    {
+        if (__builtin_expect(kv.Err.ErrorPos > 0, 0)) RaisePending();
+        if (__builtin_expect(kv.PumpMessages, 0)) PumpBetweenStatements(kv);
+    }
+    static void PumpBetweenStatements(TInterpreter& kv);
+};
+
+// A list of one statement.
+class TSequence1Node final : public TSequenceNode {
+public:
+    using TSequenceNode::TSequenceNode;
     void Execute() override;
 };
 
@@ -203,6 +222,8 @@ public:
 // node->GetNumber() when low <= value <= high (NaN fails), else error 18 at
 // the node's position + 1 with the range and the value as details.
 long double GetNumberInRange(TNode* node, long double low, long double high);
+// The error of GetNumberInRange for the value v of node.
+[[noreturn]] void RaiseOutOfRange(const TNode& node, long double v, long double low, long double high);
 long double GetNumberBetween(TNode* node, long double a, long double b);
 
 // 1-based index of word in list; error 253 at (source, pos) with every entry

@@ -54,6 +54,30 @@ bool FitsInt(long double v) { return v >= -2147483648.0L && v <= 2147483647.0L; 
 
 } // namespace
 
+namespace {
+
+// if c then s _if, and if c then s else t _if.
+class TIf1Node final : public TIfNode {
+public:
+    using TIfNode::TIfNode;
+    void Execute() override
+    {
+        if (children_[0]->GetBoolean()) children_[1]->Execute();
+    }
+};
+
+class TIf2Node final : public TIfNode {
+public:
+    using TIfNode::TIfNode;
+    void Execute() override
+    {
+        if (children_[0]->GetBoolean()) children_[1]->Execute();
+        else children_[2]->Execute();
+    }
+};
+
+} // namespace
+
 void TIfNode::Execute()
 {
     const int n = Count();
@@ -292,6 +316,10 @@ TNode* BuildAt(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam
 TNode* IfCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n < 2) return nullptr;
+    for (int i = 0; i < n; ++i)
+        if (!ch[i]) return BuildAt<TIfNode>(t, pos, ch, n, p);
+    if (n == 2) return BuildAt<TIf1Node>(t, pos, ch, n, p);
+    if (n == 3) return BuildAt<TIf2Node>(t, pos, ch, n, p);
     return BuildAt<TIfNode>(t, pos, ch, n, p);
 }
 TNode* DoCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)

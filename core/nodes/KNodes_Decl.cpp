@@ -39,26 +39,46 @@ void TModlNode::GetString(std::string& out)
     out = m ? m->Name() : std::string();
 }
 
-TRLeftVar::TRLeftVar(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param)
-    : TRLeftNode(text, pos, children, count, param)
+namespace {
+
+// A plain element child: its object is reached without a virtual call.
+TElementNode* PlainElement(TNode** children, int count)
 {
-    // A plain element gives its object without a virtual call; others
-    // (record fields) through GetRef.
     if (count > 0 && children[0] && typeid(*children[0]) == typeid(TElementNode))
-        direct_ = static_cast<TElementNode*>(children[0]);
+        return static_cast<TElementNode*>(children[0]);
+    return nullptr;
+}
+
+} // namespace
+
+TRLeftVar::TRLeftVar(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param)
+    : TRLeftNode(text, pos, children, count, param), direct_(PlainElement(children, count))
+{
+    if (direct_) var_ = dynamic_cast<Varr*>(direct_->DefinedObject());
 }
 
 long double* TRLeftVar::ResolvedCell()
 {
     TModlObj* o = direct_ ? direct_->ResolvedObject() : static_cast<TModlObj*>(children_[0]->GetRef());
-    return &static_cast<Varr*>(o)->value;
+    auto* v = static_cast<Varr*>(o);
+    if (direct_) var_ = v;
+    return &v->value;
 }
 
 void* TRLeftVar::GetRef() { return Cell(); }
 
-void* TSLeftVar::GetRef()
+TSLeftVar::TSLeftVar(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param)
+    : TSLeftNode(text, pos, children, count, param), direct_(PlainElement(children, count))
 {
-    return &static_cast<Strn*>(static_cast<TModlObj*>(Child(0)->GetRef()))->value;
+    if (direct_) var_ = dynamic_cast<Strn*>(direct_->DefinedObject());
+}
+
+std::string* TSLeftVar::ResolvedCell()
+{
+    TModlObj* o = direct_ ? direct_->ResolvedObject() : static_cast<TModlObj*>(children_[0]->GetRef());
+    auto* v = static_cast<Strn*>(o);
+    if (direct_) var_ = v;
+    return &v->value;
 }
 
 // ---- actions

@@ -5,6 +5,7 @@
 
 #include "core/KContext.h"
 #include "core/nodes/KNodeFactory.h"
+#include "core/nodes/KOperands.h"
 
 namespace kv {
 
@@ -251,6 +252,239 @@ void TEqsIntNode::Execute()
     else target->replace(a - 1, b - a + 1, v);
 }
 
+// ---- operands
+
+TNode* NumberOperand(TNode* n)
+{
+    while (n && typeid(*n) == typeid(TRExprNode) && n->Count() == 1 && n->Child(0)) n = n->Child(0);
+    return n;
+}
+
+TNumberForm FormOf(const TNode* n)
+{
+    if (!n) return TNumberForm::Node;
+    const std::type_info& t = typeid(*n);
+    if (t == typeid(TNmbNode)) return TNumberForm::Constant;
+    if (t == typeid(TRLeftVar)) return TNumberForm::Variable;
+    if (t == typeid(TLocalNumNode)) return TNumberForm::Local;
+    return TNumberForm::Node;
+}
+
+// ---- nodes made for the forms of their operands
+
+namespace {
+
+struct TAddOp {
+    static long double Apply(long double a, long double b) { return a + b; }
+    static constexpr int kCode = kErrOverflow;
+};
+struct TSubtractOp {
+    static long double Apply(long double a, long double b) { return a - b; }
+    static constexpr int kCode = kErrOverflow;
+};
+struct TMultiplyOp {
+    static long double Apply(long double a, long double b) { return a * b; }
+    static constexpr int kCode = kErrOverflow;
+};
+struct TDivideOp {
+    static long double Apply(long double a, long double b) { return a / b; }
+    static constexpr int kCode = kErrDivisionByZero;
+};
+
+// + - * / of operands read by A and B; Base is the operator's class.
+template <class Base, class Op, class A, class B>
+class TArithmForms final : public Base {
+public:
+    TArithmForms(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+        : Base(t, pos, ch, n, p), a_(NumberOperand(ch[0])), b_(NumberOperand(ch[1]))
+    {
+    }
+    long double GetNumber() override
+    {
+        if constexpr (A::kForm == TNumberForm::Node)
+            if (__builtin_expect(this->chain_ > kChainLoopLength, 0)) return this->ChainValue();
+        const long double a = A::Get(a_);
+        const long double b = B::Get(b_);
+        const long double r = Op::Apply(a, b);
+        if (__builtin_expect(!__builtin_isfinite(r), 0)) this->CheckBasicFault(a, b, r, Op::kCode);
+        return r;
+    }
+private:
+    TNode* a_;
+    TNode* b_;
+};
+
+template <class Base, class Op, int Shift>
+TNode* ArithmAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2) return nullptr;
+    const int at = (ch[1] ? ch[1]->Position() : pos) + Shift;
+    return WithReader(FormOf(NumberOperand(ch[0])), [&](auto a) {
+        return WithReader(FormOf(NumberOperand(ch[1])), [&](auto b) -> TNode* {
+            return new TArithmForms<Base, Op, decltype(a), decltype(b)>(t, at, ch, n, p);
+        });
+    });
+}
+
+template <class A>
+class TNegateForms final : public TMinusMNode {
+public:
+    TNegateForms(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+        : TMinusMNode(t, pos, ch, n, p), a_(NumberOperand(ch[0]))
+    {
+    }
+    long double GetNumber() override { return -A::Get(a_); }
+private:
+    TNode* a_;
+};
+
+TNode* MinusMAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1) return nullptr;
+    const int at = ch[0] ? ch[0]->Position() : pos;
+    return WithReader(FormOf(NumberOperand(ch[0])),
+                      [&](auto a) -> TNode* { return new TNegateForms<decltype(a)>(t, at, ch, n, p); });
+}
+
+// The six comparisons of numbers, by the operator's number.
+struct TLess {
+    static bool Test(long double a, long double b) { return a < b; }
+};
+struct TGreater {
+    static bool Test(long double a, long double b) { return a > b; }
+};
+struct TEqual {
+    static bool Test(long double a, long double b) { return a == b; }
+};
+struct TLessEqual {
+    static bool Test(long double a, long double b) { return a <= b; }
+};
+struct TGreaterEqual {
+    static bool Test(long double a, long double b) { return a >= b; }
+};
+struct TNotEqual {
+    static bool Test(long double a, long double b) { return a != b; }
+};
+
+template <class Cmp, class A, class B>
+class TCompareForms final : public TCompNode {
+public:
+    TCompareForms(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+        : TCompNode(t, pos, ch, n, p), a_(NumberOperand(ch[0])), b_(NumberOperand(ch[2]))
+    {
+    }
+    bool GetBoolean() override
+    {
+        const long double a = A::Get(a_);
+        const long double b = B::Get(b_);
+        return Cmp::Test(a, b);
+    }
+private:
+    TNode* a_;
+    TNode* b_;
+};
+
+template <class Cmp>
+TNode* NewComparison(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    return WithReader(FormOf(NumberOperand(ch[0])), [&](auto a) {
+        return WithReader(FormOf(NumberOperand(ch[2])), [&](auto b) -> TNode* {
+            return new TCompareForms<Cmp, decltype(a), decltype(b)>(t, pos, ch, n, p);
+        });
+    });
+}
+
+// A number assignment: the value read by V, stored through the target read
+// by T (TVarOperand, TLocalOperand, or TNodeOperand for any other target,
+// through its SetValue).
+template <class T>
+void Store(TNode* target, long double v)
+{
+    if constexpr (T::kForm == TNumberForm::Node) static_cast<TRLeftNode*>(target)->SetValue(v);
+    else *T::Cell(target) = v;
+}
+
+template <class T, class V>
+class TAssignForms final : public TEqvNode {
+public:
+    TAssignForms(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+        : TEqvNode(t, pos, ch, n, p), v_(NumberOperand(ch[1]))
+    {
+    }
+    void Execute() override
+    {
+        const long double v = V::Get(v_);
+        Store<T>(children_[0], v);
+    }
+private:
+    TNode* v_;
+};
+
+// v = a op b for a target v and a first operand a both module variables or
+// both parameters or locals: the operation is done here, as the operator's
+// node would do it (its errors at its position), without calling it.
+template <class T, class Op, class B>
+class TAssignArithm final : public TEqvNode {
+public:
+    TAssignArithm(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p, TArithmNode* op)
+        : TEqvNode(t, pos, ch, n, p), op_(op), a_(NumberOperand(op->Child(0))), b_(NumberOperand(op->Child(1)))
+    {
+    }
+    void Execute() override
+    {
+        const long double a = T::Get(a_);
+        const long double b = B::Get(b_);
+        const long double r = Op::Apply(a, b);
+        if (__builtin_expect(!__builtin_isfinite(r), 0)) op_->CheckBasicFault(a, b, r, Op::kCode);
+        *T::Cell(children_[0]) = r;
+    }
+private:
+    TArithmNode* op_;
+    TNode* a_;
+    TNode* b_;
+};
+
+template <class T, class Op>
+TNode* NewAssignArithm(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p, TArithmNode* op)
+{
+    return WithReader(FormOf(NumberOperand(op->Child(1))), [&](auto b) -> TNode* {
+        return new TAssignArithm<T, Op, decltype(b)>(t, pos, ch, n, p, op);
+    });
+}
+
+// The fused form of target = value when it applies, else nullptr.
+template <class T>
+TNode* FusedAssignment(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    auto* op = dynamic_cast<TArithmNode*>(NumberOperand(ch[1]));
+    if (!op || op->Count() != 2 || op->ChainLength() != 1 || FormOf(NumberOperand(op->Child(0))) != T::kForm)
+        return nullptr;
+    if (dynamic_cast<TPlusNode*>(op)) return NewAssignArithm<T, TAddOp>(t, pos, ch, n, p, op);
+    if (dynamic_cast<TMinusNode*>(op)) return NewAssignArithm<T, TSubtractOp>(t, pos, ch, n, p, op);
+    if (dynamic_cast<TMultNode*>(op)) return NewAssignArithm<T, TMultiplyOp>(t, pos, ch, n, p, op);
+    if (dynamic_cast<TDivNode*>(op)) return NewAssignArithm<T, TDivideOp>(t, pos, ch, n, p, op);
+    return nullptr;
+}
+
+TNode* NewAssignment(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    const TNumberForm target = FormOf(ch[0]);
+    const TNumberForm value = FormOf(NumberOperand(ch[1]));
+    auto assign = [&](auto tr) -> TNode* {
+        using T = decltype(tr);
+        if constexpr (T::kForm != TNumberForm::Node)
+            if (TNode* fused = FusedAssignment<T>(t, pos, ch, n, p)) return fused;
+        return WithReader(value, [&](auto v) -> TNode* { return new TAssignForms<T, decltype(v)>(t, pos, ch, n, p); });
+    };
+    switch (target) {
+    case TNumberForm::Variable: return assign(TVarOperand{});
+    case TNumberForm::Local: return assign(TLocalOperand{});
+    default: return assign(TNodeOperand{});
+    }
+}
+
+} // namespace
+
 // ---- actions
 
 namespace {
@@ -280,7 +514,18 @@ TNode* CompAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarP
 {
     if (n != 3) return nullptr;
     Unwrap(ch[0]);
-    return Build<TCompNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
+    const int at = ChildPos(ch, n, 1, pos);
+    if (p.value == kNumberOperands && ch[1]) {
+        switch (ch[1]->Param().value) {
+        case 1: return NewComparison<TLess>(t, at, ch, n, p);
+        case 2: return NewComparison<TGreater>(t, at, ch, n, p);
+        case 3: return NewComparison<TEqual>(t, at, ch, n, p);
+        case 4: return NewComparison<TLessEqual>(t, at, ch, n, p);
+        case 5: return NewComparison<TGreaterEqual>(t, at, ch, n, p);
+        case 6: return NewComparison<TNotEqual>(t, at, ch, n, p);
+        }
+    }
+    return Build<TCompNode>(t, at, ch, n, p);
 }
 TNode* SIntAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
@@ -308,7 +553,7 @@ TNode* FRstrnumAction(const TSource&, int&, TNode** ch, int n, const TGrammarPar
 TNode* FEqvAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n != 2 || !dynamic_cast<TRLeftNode*>(ch[0])) return nullptr;
-    return Build<TEqvNode>(t, pos, ch, n, p);
+    return NewAssignment(t, pos, ch, n, p);
 }
 TNode* FEqsAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
@@ -339,6 +584,7 @@ TNode* EqsIntAction(const TSource& t, int& pos, TNode** ch, int n, const TGramma
 }
 TNode* SequenceAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
+    if (n == 1) return Build<TSequence1Node>(t, pos, ch, n, p);
     return Build<TSequenceNode>(t, pos, ch, n, p);
 }
 
@@ -346,11 +592,11 @@ TActionTable ExpressionActions()
 {
     return {
         {"Power", &NodeAtChild<TPowerNode, Exactly(2), 1>},
-        {"Mult", &NodeAtChild<TMultNode, Exactly(2), 1>},
-        {"Divide", &NodeAtChild<TDivNode, Exactly(2), 1, -1>},
-        {"Plus", &NodeAtChild<TPlusNode, Exactly(2), 1>},
-        {"Minus", &NodeAtChild<TMinusNode, Exactly(2), 1>},
-        {"MinusM", &NodeAtChild<TMinusMNode, Exactly(1), 0>},
+        {"Mult", &ArithmAction<TMultNode, TMultiplyOp, 0>},
+        {"Divide", &ArithmAction<TDivNode, TDivideOp, -1>},
+        {"Plus", &ArithmAction<TPlusNode, TAddOp, 0>},
+        {"Minus", &ArithmAction<TMinusNode, TSubtractOp, 0>},
+        {"MinusM", &MinusMAction},
         {"AndNode", &NodeAtChild<TAndNode, Exactly(2), 1>},
         {"OrNode", &NodeAtChild<TOrNode, Exactly(2), 1>},
         {"XorNode", &NodeAtChild<TXorNode, Exactly(2), 1>},

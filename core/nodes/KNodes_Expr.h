@@ -41,6 +41,9 @@ public:
     // The operation on operands already evaluated, faults turned into the
     // node's error.
     long double Combine(long double a, long double b);
+    // The error of the node when a + - * / of operands a and b gave r (not
+    // finite): none when an operand was already infinite or NaN.
+    void CheckBasicFault(long double a, long double b, long double r, int code);
 protected:
     virtual long double Apply(long double a, long double b) = 0;
     virtual int FaultCode() const = 0;
@@ -56,7 +59,6 @@ protected:
         if (__builtin_expect(!__builtin_isfinite(r), 0)) CheckBasicFault(a, b, r, code);
         return r;
     }
-    void CheckBasicFault(long double a, long double b, long double r, int code);
     // A long chain: the arithmetic nodes down the first operands, evaluated
     // by a loop from the innermost one out, in the order and with the
     // errors of the recursive evaluation.
@@ -76,7 +78,7 @@ protected:
 class TMultNode : public TArithmNode {
 public:
     using TArithmNode::TArithmNode;
-    long double GetNumber() override { return Basic([](long double a, long double b) { return a * b; }, 89); }
+    long double GetNumber() override { return Basic([](long double a, long double b) { return a * b; }, kErrOverflow); }
 protected:
     long double Apply(long double a, long double b) override { return a * b; }
     int FaultCode() const override { return kErrOverflow; }
@@ -85,7 +87,7 @@ protected:
 class TDivNode : public TArithmNode {
 public:
     using TArithmNode::TArithmNode;
-    long double GetNumber() override { return Basic([](long double a, long double b) { return a / b; }, 16); }
+    long double GetNumber() override { return Basic([](long double a, long double b) { return a / b; }, kErrDivisionByZero); }
 protected:
     long double Apply(long double a, long double b) override { return a / b; }
     int FaultCode() const override { return kErrDivisionByZero; }
@@ -94,7 +96,7 @@ protected:
 class TPlusNode : public TArithmNode {
 public:
     using TArithmNode::TArithmNode;
-    long double GetNumber() override { return Basic([](long double a, long double b) { return a + b; }, 89); }
+    long double GetNumber() override { return Basic([](long double a, long double b) { return a + b; }, kErrOverflow); }
 protected:
     long double Apply(long double a, long double b) override { return a + b; }
     int FaultCode() const override { return kErrOverflow; }
@@ -103,7 +105,7 @@ protected:
 class TMinusNode : public TArithmNode {
 public:
     using TArithmNode::TArithmNode;
-    long double GetNumber() override { return Basic([](long double a, long double b) { return a - b; }, 89); }
+    long double GetNumber() override { return Basic([](long double a, long double b) { return a - b; }, kErrOverflow); }
 protected:
     long double Apply(long double a, long double b) override { return a - b; }
     int FaultCode() const override { return kErrOverflow; }

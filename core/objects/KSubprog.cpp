@@ -160,9 +160,26 @@ void Subprog::Deactivate()
     TModlObj::Deactivate();
 }
 
+void Subprog::PlanCalls()
+{
+    NumberArguments = Kind() == kSigProcedure || ResultKind() == kKindNumber;
+    ArgumentSlots.clear();
+    for (const SubPrgVar* e : ArgEntries) {
+        if (e->Kind != kKindNumber || e->Slot < 0 || e->Slot >= SlotCount) NumberArguments = false;
+        ArgumentSlots.push_back(e->Slot);
+    }
+    StringSlots.clear();
+    for (int64_t i = locals_->NextDefined(0); i <= locals_->Count(); i = locals_->NextDefined(i))
+        if (auto* e = dynamic_cast<SubPrgVar*>(locals_->GetItem(i)); e && e->Slot >= 0 && e->Kind == kKindString)
+            StringSlots.push_back(e->Slot);
+}
+
 void Subprog::ClearEntries()
 {
     FreeFrames();
+    NumberArguments = false;
+    ArgumentSlots.clear();
+    StringSlots.clear();
     ArgEntries.clear();
     ObjectEntries.clear();
     ResultEntry = nullptr;

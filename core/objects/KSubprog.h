@@ -95,6 +95,14 @@ public:
     std::vector<SubPrgVar*> ObjectEntries;
     // Frames of finished recursive calls, kept for the next ones (owned).
     std::vector<TFrame*> FramePool;
+    // Set with the body: every parameter is a number given by value and the
+    // subprogram is a procedure or gives a number (calls bind such
+    // arguments directly); the slots whose strings a finished call empties.
+    bool NumberArguments = false;
+    std::vector<int> ArgumentSlots; // the slots of the parameters, in order
+    std::vector<int> StringSlots;
+    // Sets the two from the entries.
+    void PlanCalls();
     // Frees the spare frame and the kept ones.
     void FreeFrames();
     // Frees the frames and empties the private module and the entry lists.
@@ -161,7 +169,19 @@ class TLocalNumNode : public TRLeftNode {
 public:
     TLocalNumNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p, const SubPrgVar& v);
     void* GetRef() override;
-    long double GetNumber() override { return *static_cast<long double*>(GetRef()); }
+    long double GetNumber() override { return *Cell(); }
+    void SetValue(long double v) override { *Cell() = v; }
+    // The slot of a parameter or local given by value without a virtual
+    // call; through GetRef otherwise (a by-reference parameter, no frame).
+    long double* Cell()
+    {
+        TFrame* f = Kv().CurrentFrame;
+        if (__builtin_expect(!byRef_ && f && static_cast<size_t>(slot_) < f->slots.size(), 1))
+            return &f->slots[static_cast<size_t>(slot_)].num;
+        return static_cast<long double*>(GetRef());
+    }
+    bool ByReference() const { return byRef_; }
+    int Slot() const { return slot_; }
 private:
     int slot_;
     bool byRef_;
@@ -170,7 +190,16 @@ class TLocalStrNode : public TSLeftNode {
 public:
     TLocalStrNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p, const SubPrgVar& v);
     void* GetRef() override;
-    void GetString(std::string& out) override { out = *static_cast<std::string*>(GetRef()); }
+    void GetString(std::string& out) override { out = *Cell(); }
+    void SetValue(const std::string& v) override { *Cell() = v; }
+    void TakeValue(std::string&& v) override { *Cell() = std::move(v); }
+    std::string* Cell()
+    {
+        TFrame* f = Kv().CurrentFrame;
+        if (__builtin_expect(!byRef_ && f && static_cast<size_t>(slot_) < f->slots.size(), 1))
+            return &f->slots[static_cast<size_t>(slot_)].str;
+        return static_cast<std::string*>(GetRef());
+    }
 private:
     int slot_;
     bool byRef_;

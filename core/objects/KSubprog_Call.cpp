@@ -233,6 +233,115 @@ void RunSubprogCall(TNode& node, int& depth, const std::function<void(TFrame&)>&
 
 namespace {
 
+// A frame of s for a call while another call of s runs: a kept one, else a new one.
+TFrame* ExtraFrame(Subprog& s)
+{
+    if (s.FramePool.empty()) return AllocFrame(s);
+    TFrame* f = s.FramePool.back();
+    s.FramePool.pop_back();
+    return f;
+}
+
+// The end of a call of a subprogram with number arguments: the frame keeps
+// its slots for the next call except for strings; a frame of a recursive
+// call is kept for the next ones. The caller's frame is current again.
+void ReleaseNumberCall(TInterpreter& kv, Subprog& s, TFrame* frame, TFrame* caller, bool spare)
+{
+    const bool kept = spare ? s.SpareFrame == frame : s.FramePool.size() < 64;
+    if (kept) {
+        for (int k : s.StringSlots) frame->slots[static_cast<size_t>(k)].str.clear();
+        if (!spare) s.FramePool.push_back(frame);
+    } else if (!spare) {
+        delete frame;
+    }
+    kv.CurrentFrame = caller;
+}
+
+// RunSubprogCall for a subprogram whose parameters are all numbers given by
+// value (Subprog::NumberArguments), with the same steps, errors and frames:
+// the arguments go straight into their slots. Gives the function's result
+// (slot 0), the expression function's value, or 0 for a procedure.
+long double RunNumberCall(TNode& node, int& depth, Subprog& s)
+{
+    TInterpreter& kv = Kv();
+    if (depth > kv.MaxRecursionDepth) {
+        kv.Err.RangeLow = kv.MaxRecursionDepth;
+        RaiseError(node.Text(), node.Position(), kErrRecursion);
+    }
+    CheckNativeStack(node.Text(), node.Position());
+    const int n = node.Count() - 1;
+    if (n != static_cast<int>(s.ArgumentSlots.size())) RaiseError(node.Text(), node.Position(), kErrOpenParenExpected);
+    TFrame* caller = kv.CurrentFrame;
+    const bool spare = s.ActiveCount <= 0 && s.SpareFrame;
+    TFrame* frame = spare ? s.SpareFrame : ExtraFrame(s);
+    TFrameSlot* slots = frame->slots.data();
+    if (s.ResultEntry && !frame->slots.empty()) slots[0].num = 0.0L;
+    // A call of s inside an argument takes a frame of its own.
+    ++s.ActiveCount;
+    try {
+        for (int i = 0; i < n; ++i)
+            slots[static_cast<size_t>(s.ArgumentSlots[static_cast<size_t>(i)])].num = node.Child(i + 1)->GetNumber();
+    } catch (...) {
+        --s.ActiveCount;
+        ReleaseNumberCall(kv, s, frame, caller, spare);
+        throw;
+    }
+    Modl* savedModule = kv.CurrentModule;
+    kv.CurrentFrame = frame;
+    kv.CurrentModule = s.Locals();
+    ++depth;
+    long double r = 0.0L;
+    try {
+        if (s.Kind() == kSigExpression) {
+            r = s.Body->GetNumber();
+        } else {
+            try {
+                s.Body->Execute();
+            } catch (const EReturnSignal&) {
+                kv.Err.ErrorPos = 0;
+            }
+            if (!frame->slots.empty()) r = frame->slots[0].num;
+        }
+    } catch (...) {
+        kv.CurrentModule = savedModule;
+        --depth;
+        --s.ActiveCount;
+        ReleaseNumberCall(kv, s, frame, caller, spare);
+        throw;
+    }
+    kv.CurrentModule = savedModule;
+    --depth;
+    --s.ActiveCount;
+    ReleaseNumberCall(kv, s, frame, caller, spare);
+    return r;
+}
+
+// What a call node keeps: its depth counter and the subprogram that its
+// callee (a plain element) stood for at the last call.
+class TCallState {
+public:
+    explicit TCallState(TNode** ch)
+        : element_(ch && ch[0] && typeid(*ch[0]) == typeid(TElementNode) ? static_cast<TElementNode*>(ch[0]) : nullptr)
+    {
+    }
+    // The callee when a call of it may bind its arguments directly: a
+    // compiled subprogram whose parameters are all numbers by value.
+    Subprog* NumberCallee()
+    {
+        if (!element_) return nullptr;
+        TModlObj* o = element_->DefinedObject();
+        if (o != last_) {
+            last_ = o && typeid(*o) == typeid(Subprog) ? static_cast<Subprog*>(o) : nullptr;
+            if (!last_) return nullptr;
+        }
+        return last_->Body && last_->NumberArguments ? last_ : nullptr;
+    }
+    int depth = 0;
+private:
+    TElementNode* element_;
+    Subprog* last_ = nullptr;
+};
+
 class TReturnNode : public TCommandNode {
 public:
     using TCommandNode::TCommandNode;
@@ -244,26 +353,37 @@ public:
 
 class TProcCallNode : public TCommandNode {
 public:
-    using TCommandNode::TCommandNode;
+    TProcCallNode(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+        : TCommandNode(t, pos, ch, n, p), call_(ch)
+    {
+    }
     void Execute() override
     {
-        RunSubprogCall(*this, depth_, [](TFrame&) {});
+        if (Subprog* s = call_.NumberCallee()) {
+            (void)RunNumberCall(*this, call_.depth, *s);
+            return;
+        }
+        RunSubprogCall(*this, call_.depth, [](TFrame&) {});
     }
 private:
-    int depth_ = 0;
+    TCallState call_;
 };
 
 class TFuncNumNode : public TNumericNode {
 public:
-    using TNumericNode::TNumericNode;
+    TFuncNumNode(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+        : TNumericNode(t, pos, ch, n, p), call_(ch)
+    {
+    }
     long double GetNumber() override
     {
+        if (Subprog* s = call_.NumberCallee()) return RunNumberCall(*this, call_.depth, *s);
         long double r = 0.0L;
-        RunSubprogCall(*this, depth_, [&](TFrame& f) { r = f.slots.empty() ? 0.0L : f.slots[0].num; });
+        RunSubprogCall(*this, call_.depth, [&](TFrame& f) { r = f.slots.empty() ? 0.0L : f.slots[0].num; });
         return r;
     }
 private:
-    int depth_ = 0;
+    TCallState call_;
 };
 
 class TFuncStrNode : public TStringNode {
@@ -435,15 +555,19 @@ namespace {
 
 class TFuncNode : public TNumericNode {
 public:
-    using TNumericNode::TNumericNode;
+    TFuncNode(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+        : TNumericNode(t, pos, ch, n, p), call_(ch)
+    {
+    }
     long double GetNumber() override
     {
+        if (Subprog* s = call_.NumberCallee()) return RunNumberCall(*this, call_.depth, *s);
         long double r = 0.0L;
-        RunSubprogCall(*this, depth_, [](TFrame&) {}, &r);
+        RunSubprogCall(*this, call_.depth, [](TFrame&) {}, &r);
         return r;
     }
 private:
-    int depth_ = 0;
+    TCallState call_;
 };
 
 } // namespace

@@ -298,6 +298,7 @@ TNode* FCSubProgramAction(const TSource& text, int& pos, TNode** ch, int n, cons
     s->Body = body;
     s->FreeFrames();
     s->SpareFrame = AllocFrame(*s);
+    s->PlanCalls();
     return new TNode(text, pos, ch, 1, p);
 }
 
