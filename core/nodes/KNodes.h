@@ -2,6 +2,7 @@
 // Program nodes: the tree that a parse builds and a run evaluates. Every node
 // class derives from TNode; families fix which operations a node offers.
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -142,7 +143,6 @@ class TSequenceNode : public TCommandNode {
 public:
     using TCommandNode::TCommandNode;
     void Execute() override;
-protected:
     // After each statement: a pending error raises, and with message
     // processing on the waiting messages are processed.
     static void AfterStatement(TInterpreter& kv)
@@ -150,6 +150,7 @@ protected:
         if (__builtin_expect(kv.Err.ErrorPos > 0, 0)) RaisePending();
         if (__builtin_expect(kv.PumpMessages, 0)) PumpBetweenStatements(kv);
     }
+private:
     static void PumpBetweenStatements(TInterpreter& kv);
 };
 
@@ -189,9 +190,23 @@ public:
 class TNmbNode : public TNode {
 public:
     TNmbNode(const TSource& text, int pos, long double v, const TGrammarParam& param = {})
-        : TNode(text, pos, nullptr, 0, param), value(v) {}
+        : TNode(text, pos, nullptr, 0, param), value(v)
+    {
+        // (Beyond the range of doubles the conversion would overflow.)
+        constexpr long double kDoubleMax = std::numeric_limits<double>::max();
+        if (v >= -kDoubleMax && v <= kDoubleMax) {
+            shortValue = static_cast<double>(v);
+            isShort = static_cast<long double>(shortValue) == v;
+        }
+    }
     long double GetNumber() override { return value; }
-    long double value;
+    // The value; read as a double when that holds it exactly (a shorter
+    // load of the floating-point unit than the 80-bit one).
+    long double Value() const { return isShort ? static_cast<long double>(shortValue) : value; }
+    const long double value;
+private:
+    double shortValue = 0.0;
+    bool isShort = false;
 };
 
 // A string constant built by the name and string lexers.

@@ -4,6 +4,7 @@
 
 #include "core/KContext.h"
 #include "core/nodes/KNodeFactory.h"
+#include "core/nodes/KOperands.h"
 #include "platform/KClock.h"
 #include "platform/KPlatform.h"
 #include "core/errors/KErrorMsg.h"
@@ -42,11 +43,6 @@ bool Condition(TNode* cond, bool& leave)
         leave = true;
         return false;
     }
-}
-
-long double RoundedInRange(TNode* n, long double lo, long double hi)
-{
-    return std::nearbyint(GetNumberInRange(n, lo, hi));
 }
 
 // Whether a real can be rounded to a 32-bit integer.
@@ -117,11 +113,13 @@ void TForNode::Execute()
 {
     auto* var = static_cast<long double*>(Child(0)->GetRef());
     if (param_.value == kForIntegers) {
-        const long double start = RoundedInRange(Child(1), -2147483647.0L, 2147483647.0L);
-        const long double end = RoundedInRange(Child(2), -2147483647.0L, 2147483647.0L);
+        const int64_t start = RoundedToInt64(GetNumberInRange(Child(1), -2147483647.0L, 2147483647.0L));
+        const int64_t end = RoundedToInt64(GetNumberInRange(Child(2), -2147483647.0L, 2147483647.0L));
         TNode* body = Child(3);
-        for (long double v = start; v <= end; v += 1.0L) {
-            *var = v;
+        for (int64_t v = start; v <= end; ++v) {
+            // The whole number goes into the variable as the bits of its
+            // 80-bit value.
+            TNumberBits::OfInteger(v).StoreTo(var);
             if (RunBody(body) == TLoopStep::Leave) return;
         }
         return;

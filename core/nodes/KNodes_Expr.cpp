@@ -5,6 +5,7 @@
 
 #include "core/KContext.h"
 #include "core/nodes/KNodeFactory.h"
+#include "core/nodes/KNodes_Tab.h"
 #include "core/nodes/KOperands.h"
 
 namespace kv {
@@ -395,8 +396,8 @@ TNode* NewComparison(const TSource& t, int pos, TNode** ch, int n, const TGramma
 }
 
 // A number assignment: the value read by V, stored through the target read
-// by T (TVarOperand, TLocalOperand, or TNodeOperand for any other target,
-// through its SetValue).
+// by T (TVarOperand, TLocalOperand, TElementTarget, or TNodeOperand for any
+// other target, through its SetValue).
 template <class T>
 void Store(TNode* target, long double v)
 {
@@ -413,8 +414,14 @@ public:
     }
     void Execute() override
     {
-        const long double v = V::Get(v_);
-        Store<T>(children_[0], v);
+        if constexpr (T::kForm != TNumberForm::Node && V::kForm != TNumberForm::Node) {
+            // A copy from cell to cell.
+            const TNumberBits v = TNumberBits::Of(V::Cell(v_));
+            v.StoreTo(T::Cell(children_[0]));
+        } else {
+            const long double v = V::Get(v_);
+            Store<T>(children_[0], v);
+        }
     }
 private:
     TNode* v_;
@@ -472,15 +479,18 @@ TNode* NewAssignment(const TSource& t, int pos, TNode** ch, int n, const TGramma
     const TNumberForm value = FormOf(NumberOperand(ch[1]));
     auto assign = [&](auto tr) -> TNode* {
         using T = decltype(tr);
-        if constexpr (T::kForm != TNumberForm::Node)
+        if constexpr (T::kForm == TNumberForm::Variable || T::kForm == TNumberForm::Local)
             if (TNode* fused = FusedAssignment<T>(t, pos, ch, n, p)) return fused;
         return WithReader(value, [&](auto v) -> TNode* { return new TAssignForms<T, decltype(v)>(t, pos, ch, n, p); });
     };
     switch (target) {
     case TNumberForm::Variable: return assign(TVarOperand{});
     case TNumberForm::Local: return assign(TLocalOperand{});
-    default: return assign(TNodeOperand{});
+    default: break;
     }
+    const std::type_info& t0 = typeid(*ch[0]);
+    if (t0 == typeid(TRLeftArrayElementNode) || t0 == typeid(TRLeftArrayNode)) return assign(TElementTarget{});
+    return assign(TNodeOperand{});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "core/KContext.h"
 #include "core/nodes/KNodeFactory.h"
+#include "core/nodes/KOperands.h"
 
 namespace kv {
 
@@ -89,7 +90,7 @@ TRLeftArrayNode::TRLeftArrayNode(const TSource& text, int pos, TNode** children,
     }
     if (count == 2 && children[1]) {
         index_ = NumberOperand(children[1]);
-        indexForm_ = FormOf(index_);
+        indexForm_ = static_cast<uint8_t>(FormOf(index_));
     }
 }
 
@@ -107,7 +108,7 @@ long double* TRLeftArrayNode::Element()
     if (index_ && a.DimCount() == 1) {
         // One index: read without a call; checked, then rounded, as
         // ArrayFlatIndex does.
-        const long double k = ReadOperand(indexForm_, index_);
+        const long double k = ReadOperand(static_cast<TNumberForm>(indexForm_), index_);
         const int32_t low = a.Low(1);
         if (__builtin_expect(!(low <= k && k <= a.High(1)), 0)) RaiseOutOfRange(*Child(1), k, low, a.High(1));
         return &a.Numbers()[static_cast<size_t>(RoundedToInt64(k) - low)];

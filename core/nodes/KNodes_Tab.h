@@ -6,7 +6,6 @@
 #include "core/objects/KMdObjs.h"
 #include "core/nodes/KNodes.h"
 #include "core/nodes/KNodes_Decl.h"
-#include "core/nodes/KOperands.h"
 
 namespace kv {
 
@@ -35,6 +34,8 @@ public:
     void* GetRef() override { return Element(); }
     long double GetNumber() override;
     void SetValue(long double v) override { *Element() = v; }
+    // The element that the indices give now, where SetValue stores.
+    long double* ElementCell() { return Element(); }
 protected:
     // The array the node stands for now (its first child's object).
     Arrr& Array()
@@ -48,7 +49,7 @@ protected:
     TElementNode* direct_ = nullptr; // the first child when it is a plain element
     Arrr* arr_ = nullptr;            // the object direct_ stood for when it was last resolved
     TNode* index_ = nullptr;         // the only index, read by its form
-    TNumberForm indexForm_ = TNumberForm::Node;
+    uint8_t indexForm_ = 0;          // its TNumberForm
 };
 
 // The element of array node of that element kind at a flat position (a

@@ -8,14 +8,17 @@
 // first operand around the call that reads the second. A reader gives
 // exactly what the operand's GetNumber gives, errors included.
 #include <cstdint>
+#include <cstring>
 
 #include "core/nodes/KNodes.h"
 #include "core/nodes/KNodes_Decl.h"
+#include "core/nodes/KNodes_Tab.h"
 #include "core/objects/KSubprog.h"
 
 namespace kv {
 
-enum class TNumberForm : uint8_t { Node, Constant, Variable, Local };
+// Element is a form of assignment targets only: an element of a number array.
+enum class TNumberForm : uint8_t { Node, Constant, Variable, Local, Element };
 
 // The node that gives a numeric operand's value: a marked number expression
 // (FNumExpr) stands for its expression.
@@ -23,13 +26,48 @@ TNode* NumberOperand(TNode* n);
 // The form of an operand given by NumberOperand.
 TNumberForm FormOf(const TNode* operand);
 
+// The ten bytes of an 80-bit number, moved through integer registers: a
+// copy of a number from one cell to another needs no load and store of the
+// floating-point unit (whose 80-bit store cannot be forwarded to the next
+// load). The value is taken whole when it is read, as GetNumber takes it.
+struct TNumberBits {
+    uint64_t low;
+    uint16_t high;
+    static TNumberBits Of(const long double* p)
+    {
+        TNumberBits b;
+        std::memcpy(&b.low, p, 8);
+        std::memcpy(&b.high, reinterpret_cast<const char*>(p) + 8, 2);
+        return b;
+    }
+    void StoreTo(long double* p) const
+    {
+        std::memcpy(p, &low, 8);
+        std::memcpy(reinterpret_cast<char*>(p) + 8, &high, 2);
+    }
+    // The 80-bit number of the integer i, made with integer operations: the
+    // significand with its leading bit at the top, the biased exponent of
+    // that bit and the sign (exact for every i).
+    static TNumberBits OfInteger(int64_t i)
+    {
+        TNumberBits b{0, 0};
+        if (i == 0) return b;
+        const uint64_t m = i < 0 ? 0 - static_cast<uint64_t>(i) : static_cast<uint64_t>(i);
+        const int top = 63 - __builtin_clzll(m);
+        b.low = m << (63 - top);
+        b.high = static_cast<uint16_t>((i < 0 ? 0x8000 : 0) | (16383 + top));
+        return b;
+    }
+};
+
 struct TNodeOperand {
     static constexpr TNumberForm kForm = TNumberForm::Node;
     static long double Get(TNode* n) { return n->GetNumber(); }
 };
 struct TConstOperand {
     static constexpr TNumberForm kForm = TNumberForm::Constant;
-    static long double Get(TNode* n) { return static_cast<TNmbNode*>(n)->value; }
+    static long double Get(TNode* n) { return static_cast<TNmbNode*>(n)->Value(); }
+    static const long double* Cell(TNode* n) { return &static_cast<TNmbNode*>(n)->value; }
 };
 struct TVarOperand {
     static constexpr TNumberForm kForm = TNumberForm::Variable;
@@ -42,6 +80,13 @@ struct TLocalOperand {
     static long double* Cell(TNode* n) { return static_cast<TLocalNumNode*>(n)->Cell(); }
 };
 
+// A number array element as an assignment target: its cell after the
+// indices (the same place its SetValue writes).
+struct TElementTarget {
+    static constexpr TNumberForm kForm = TNumberForm::Element;
+    static long double* Cell(TNode* n) { return static_cast<TRLeftArrayNode*>(n)->ElementCell(); }
+};
+
 // fn(reader) with the reader of form f: the building actions choose the
 // template instance of a node by the forms of its operands.
 template <class F>
@@ -51,7 +96,8 @@ decltype(auto) WithReader(TNumberForm f, F&& fn)
     case TNumberForm::Constant: return fn(TConstOperand{});
     case TNumberForm::Variable: return fn(TVarOperand{});
     case TNumberForm::Local: return fn(TLocalOperand{});
-    case TNumberForm::Node: break;
+    case TNumberForm::Node:
+    case TNumberForm::Element: break;
     }
     return fn(TNodeOperand{});
 }
@@ -63,9 +109,24 @@ inline long double ReadOperand(TNumberForm f, TNode* n)
     case TNumberForm::Constant: return TConstOperand::Get(n);
     case TNumberForm::Variable: return TVarOperand::Get(n);
     case TNumberForm::Local: return TLocalOperand::Get(n);
-    case TNumberForm::Node: break;
+    case TNumberForm::Node:
+    case TNumberForm::Element: break;
     }
     return n->GetNumber();
+}
+
+// Stores the value of an operand of form f at p (bits copied when they lie
+// in a cell).
+inline void StoreOperand(TNumberForm f, TNode* n, long double* p)
+{
+    switch (f) {
+    case TNumberForm::Constant: TNumberBits::Of(TConstOperand::Cell(n)).StoreTo(p); return;
+    case TNumberForm::Variable: TNumberBits::Of(TVarOperand::Cell(n)).StoreTo(p); return;
+    case TNumberForm::Local: TNumberBits::Of(TLocalOperand::Cell(n)).StoreTo(p); return;
+    case TNumberForm::Node:
+    case TNumberForm::Element: break;
+    }
+    *p = n->GetNumber();
 }
 
 // v (already checked to lie in the range of int64_t) rounded to the nearest

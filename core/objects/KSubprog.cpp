@@ -163,6 +163,21 @@ void Subprog::Deactivate()
 void Subprog::PlanCalls()
 {
     NumberArguments = Kind() == kSigProcedure || ResultKind() == kKindNumber;
+    ResetsResult = ResultEntry != nullptr;
+    IsExpression = Kind() == kSigExpression;
+    // A body of imports and one statement: the call runs the statement
+    // itself, with the checks the list makes after each of them.
+    BodyStatement = nullptr;
+    LeadingImports = 0;
+    if (Body && (typeid(*Body) == typeid(TSequenceNode) || typeid(*Body) == typeid(TSequence1Node))) {
+        const int n = Body->Count();
+        int k = 0;
+        while (k < n - 1 && IsImportStatement(Body->Child(k))) ++k;
+        if (n > 0 && k == n - 1 && Body->Child(n - 1)) {
+            BodyStatement = Body->Child(n - 1);
+            LeadingImports = k;
+        }
+    }
     ArgumentSlots.clear();
     for (const SubPrgVar* e : ArgEntries) {
         if (e->Kind != kKindNumber || e->Slot < 0 || e->Slot >= SlotCount) NumberArguments = false;
@@ -178,6 +193,7 @@ void Subprog::ClearEntries()
 {
     FreeFrames();
     NumberArguments = false;
+    BodyStatement = nullptr;
     ArgumentSlots.clear();
     StringSlots.clear();
     ArgEntries.clear();

@@ -99,6 +99,10 @@ public:
     // subprogram is a procedure or gives a number (calls bind such
     // arguments directly); the slots whose strings a finished call empties.
     bool NumberArguments = false;
+    bool ResetsResult = false;      // a function: its result slot starts at 0
+    bool IsExpression = false;      // an expression function: the body is the value
+    TNode* BodyStatement = nullptr; // the body's only statement after its imports, when it has one
+    int LeadingImports = 0;         // the import statements before it
     std::vector<int> ArgumentSlots; // the slots of the parameters, in order
     std::vector<int> StringSlots;
     // Sets the two from the entries.
@@ -128,6 +132,10 @@ struct TFrame {
     TFrame& operator=(const TFrame&) = delete;
     Subprog* owner;
     std::vector<TFrameSlot> slots;
+    // The slots' place and number, fixed with the frame (for the access
+    // nodes, without the vector's arithmetic).
+    TFrameSlot* base;
+    size_t count;
 };
 
 // A new frame of s with the objects of its in-frame slots.
@@ -176,15 +184,13 @@ public:
     long double* Cell()
     {
         TFrame* f = Kv().CurrentFrame;
-        if (__builtin_expect(!byRef_ && f && static_cast<size_t>(slot_) < f->slots.size(), 1))
-            return &f->slots[static_cast<size_t>(slot_)].num;
+        if (__builtin_expect(f && valueSlot_ < f->count, 1)) return &f->base[valueSlot_].num;
         return static_cast<long double*>(GetRef());
     }
-    bool ByReference() const { return byRef_; }
-    int Slot() const { return slot_; }
 private:
     int slot_;
     bool byRef_;
+    size_t valueSlot_; // the slot of a parameter or local by value; SIZE_MAX by reference
 };
 class TLocalStrNode : public TSLeftNode {
 public:
@@ -196,13 +202,13 @@ public:
     std::string* Cell()
     {
         TFrame* f = Kv().CurrentFrame;
-        if (__builtin_expect(!byRef_ && f && static_cast<size_t>(slot_) < f->slots.size(), 1))
-            return &f->slots[static_cast<size_t>(slot_)].str;
+        if (__builtin_expect(f && valueSlot_ < f->count, 1)) return &f->base[valueSlot_].str;
         return static_cast<std::string*>(GetRef());
     }
 private:
     int slot_;
     bool byRef_;
+    size_t valueSlot_;
 };
 
 // The access node for a name that denotes a number (wantString false) or

@@ -194,6 +194,8 @@ Subprog* InstallHeading(const std::string& name, std::unique_ptr<ProcType> headi
     Subprog* s = SubprogForHeading(name, *heading, expression, text, from);
     delete s->Body;
     s->Body = nullptr;
+    s->NumberArguments = false;
+    s->BodyStatement = nullptr;
     delete s->Heading;
     s->Heading = heading.release();
     EnterDeclaration(*s, !expression);
@@ -342,6 +344,8 @@ public:
 };
 
 } // namespace
+
+bool IsImportStatement(const TNode* n) { return n && typeid(*n) == typeid(TImportNode); }
 
 // import NAME, import module NAME, import module * (the project's modules),
 // import * (the whole enclosing module): the TImportForm of the parameter.
