@@ -84,6 +84,8 @@ public:
         if (__builtin_expect(var_ && var_->IsDefined(), 1)) return &var_->value;
         return ResolvedCell();
     }
+    // Whether both stand for the same object (a plain element of it each).
+    bool SameVariable(const TSLeftVar& o) const { return direct_ && o.direct_ && var_ && var_ == o.var_; }
 private:
     std::string* ResolvedCell();
     TElementNode* direct_ = nullptr;

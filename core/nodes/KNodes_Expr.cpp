@@ -218,7 +218,7 @@ void TEqsNode::Execute()
 {
     std::string v;
     Child(1)->GetString(v);
-    static_cast<TSLeftNode*>(Child(0))->SetValue(v);
+    static_cast<TSLeftNode*>(Child(0))->TakeValue(std::move(v));
 }
 
 void TFEqt::Execute()
@@ -565,9 +565,63 @@ TNode* FEqvAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarP
     if (n != 2 || !dynamic_cast<TRLeftNode*>(ch[0])) return nullptr;
     return NewAssignment(t, pos, ch, n, p);
 }
+namespace {
+
+// The cell of a string variable or of a string parameter or local, or
+// nullptr for any other node.
+std::string* StringCell(TNode* n)
+{
+    const std::type_info& t = typeid(*n);
+    if (t == typeid(TSLeftVar)) return static_cast<TSLeftVar*>(n)->Cell();
+    if (t == typeid(TLocalStrNode)) return static_cast<TLocalStrNode*>(n)->Cell();
+    return nullptr;
+}
+
+// Whether a and b are string variables or string parameters or locals that
+// stand for the same cell whenever they are read.
+bool SameStringVariable(TNode* a, TNode* b)
+{
+    if (!a || !b || typeid(*a) != typeid(*b)) return false;
+    if (typeid(*a) == typeid(TSLeftVar))
+        return static_cast<TSLeftVar*>(a)->SameVariable(*static_cast<TSLeftVar*>(b));
+    if (typeid(*a) == typeid(TLocalStrNode))
+        return static_cast<TLocalStrNode*>(a)->SameSlot(*static_cast<TLocalStrNode*>(b));
+    return false;
+}
+
+// s = s + t: the second operand first (as concatenation evaluates it), then
+// the first one read from the variable, and the text appended in place:
+// growing a string by a piece costs the piece, not a copy of the string.
+class TAppendNode final : public TEqsNode {
+public:
+    using TEqsNode::TEqsNode;
+    void Execute() override
+    {
+        TNode* concat = children_[1];
+        std::string tail;
+        concat->Child(1)->GetString(tail);
+        std::string* from = StringCell(concat->Child(0));
+        std::string* to = StringCell(children_[0]);
+        if (from == to) {
+            to->append(tail);
+            return;
+        }
+        // Different cells after all (a parameter passed by reference):
+        // the plain assignment.
+        std::string v = *from + tail;
+        static_cast<TSLeftNode*>(children_[0])->TakeValue(std::move(v));
+    }
+};
+
+} // namespace
+
 TNode* FEqsAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n != 2 || !dynamic_cast<TSLeftNode*>(ch[0])) return nullptr;
+    if (auto* concat = ch[1] ? dynamic_cast<TStringsNode*>(ch[1]) : nullptr;
+        concat && typeid(*concat) == typeid(TStringsNode) && concat->ChainLength() == 1 && concat->Count() == 2 &&
+        SameStringVariable(ch[0], concat->Child(0)))
+        return Build<TAppendNode>(t, pos, ch, n, p);
     if (auto* k = dynamic_cast<TSLeftConst*>(ch[0])) {
         if (auto* s = dynamic_cast<TStrNode*>(ch[1])) {
             static const TStringArr empty;

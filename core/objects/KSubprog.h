@@ -205,6 +205,7 @@ public:
         if (__builtin_expect(f && valueSlot_ < f->count, 1)) return &f->base[valueSlot_].str;
         return static_cast<std::string*>(GetRef());
     }
+    bool SameSlot(const TLocalStrNode& o) const { return slot_ == o.slot_ && byRef_ == o.byRef_; }
 private:
     int slot_;
     bool byRef_;
