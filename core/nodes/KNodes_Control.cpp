@@ -5,6 +5,7 @@
 #include "core/KContext.h"
 #include "core/nodes/KNodeFactory.h"
 #include "core/nodes/KOperands.h"
+#include "core/nodes/KSteps.h"
 #include "platform/KClock.h"
 #include "platform/KPlatform.h"
 #include "core/errors/KErrorMsg.h"
@@ -129,24 +130,28 @@ void TForNode::Execute()
     const long double step = Child(3)->GetNumber();
     TNode* body = Child(4);
     if (step == -1.0L && FitsInt(start) && FitsInt(end)) {
-        const long double s = std::nearbyint(start), e = std::nearbyint(end);
-        for (long double v = s; v >= e; v -= 1.0L) {
-            *var = v;
+        const int64_t s = RoundedToInt64(start), e = RoundedToInt64(end);
+        for (int64_t v = s; v >= e; --v) {
+            TNumberBits::OfInteger(v).StoreTo(var);
             if (RunBody(body) == TLoopStep::Leave) return;
         }
         return;
     }
-    *var = start;
-    if (step >= 0.0L) {
-        while (*var <= end) {
-            if (RunBody(body) == TLoopStep::Leave) return;
-            *var += step;
+    // The k-th pass takes start + k * step. A body that changes the variable
+    // changes the loop: the passes go on from the value it left.
+    const TRealSteps steps(start, end, step, !(step < 0.0L), step, *Child(1), *Child(2), *Child(3), true);
+    long double base = start;
+    int64_t k = 0;
+    long double x = start;
+    *var = x;
+    while (steps.InRange(x)) {
+        if (RunBody(body) == TLoopStep::Leave) return;
+        if (!(*var == x)) {
+            base = *var;
+            k = 0;
         }
-    } else {
-        while (*var >= end) {
-            if (RunBody(body) == TLoopStep::Leave) return;
-            *var += step;
-        }
+        x = steps.Value(base, ++k);
+        *var = x;
     }
 }
 
