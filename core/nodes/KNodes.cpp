@@ -1,6 +1,9 @@
 #include "core/nodes/KNodes.h"
 
+#include <array>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 
 #include "core/texts/KColors.h"
 #include "core/KContext.h"
@@ -8,8 +11,27 @@
 
 namespace kv {
 
+const TGrammarParam& InternParam(const TGrammarParam& p)
+{
+    static const std::array<TGrammarParam, 256> plain = [] {
+        std::array<TGrammarParam, 256> a{};
+        for (int i = 0; i < 256; ++i) a[static_cast<size_t>(i)].value = i;
+        return a;
+    }();
+    if (!p.lines && p.value >= 0 && p.value < 256) return plain[static_cast<size_t>(p.value)];
+    // Keyword lists and other numbers: one copy each, kept for the process.
+    struct TKeyHash {
+        size_t operator()(const std::pair<int, const TStringArr*>& k) const
+        {
+            return std::hash<const void*>()(k.second) ^ (static_cast<size_t>(k.first) * 0x9E3779B97F4A7C15u);
+        }
+    };
+    static auto* others = new std::unordered_map<std::pair<int, const TStringArr*>, TGrammarParam, TKeyHash>();
+    return others->try_emplace({p.value, p.lines}, p).first->second;
+}
+
 TNode::TNode(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param)
-    : source_(text ? text : MakeSource(std::string())), position_(pos), param_(param)
+    : source_(text ? text : MakeSource(std::string())), position_(pos), param_(InternParam(param))
 {
     if (count > 0 && children) {
         children_.assign(children, children + count);

@@ -1,8 +1,11 @@
 #pragma once
 // Program nodes: the tree that a parse builds and a run evaluates. Every node
 // class derives from TNode; families fix which operations a node offers.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,45 @@ namespace kv {
 
 class Tabl;
 class Arrr;
+
+// The children of a node: up to two held in the node itself, more in a
+// block of their own (most nodes have one or two, and a parse makes many
+// nodes). Set once, when the node is built.
+class TChildList {
+public:
+    TChildList() = default;
+    ~TChildList()
+    {
+        if (data_ != inline_) delete[] data_;
+    }
+    TChildList(const TChildList&) = delete;
+    TChildList& operator=(const TChildList&) = delete;
+    void assign(TNode* const* first, TNode* const* last)
+    {
+        const size_t n = static_cast<size_t>(last - first);
+        if (n > kInline) data_ = new TNode*[n];
+        for (size_t i = 0; i < n; ++i) data_[i] = first[i];
+        count_ = static_cast<uint32_t>(n);
+    }
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    TNode*& operator[](size_t i) { return data_[i]; }
+    TNode* operator[](size_t i) const { return data_[i]; }
+    TNode*& at(size_t i)
+    {
+        if (i >= count_) throw std::out_of_range("node child");
+        return data_[i];
+    }
+    TNode** begin() { return data_; }
+    TNode** end() { return data_ + count_; }
+    TNode* const* begin() const { return data_; }
+    TNode* const* end() const { return data_ + count_; }
+private:
+    static constexpr size_t kInline = 2;
+    TNode** data_ = inline_;
+    uint32_t count_ = 0;
+    TNode* inline_[kInline] = {};
+};
 
 class TNode {
 public:
@@ -55,12 +97,18 @@ public:
     std::string StringValue() { std::string s; GetString(s); return s; }
 
 protected:
-    std::vector<TNode*> children_;
+    TChildList children_;
     TSource source_;
     int position_;
     int depth_ = 1;
-    TGrammarParam param_;
+    // The grammar parameters are few (those of the grammar's action nodes
+    // and plain numbers): each node refers to one shared copy.
+    const TGrammarParam& param_;
 };
+
+// The shared copy of a grammar parameter that nodes refer to; it lives as
+// long as the process.
+const TGrammarParam& InternParam(const TGrammarParam& p);
 
 // A node of a chain of one family (the arithmetic operators, the
 // connectives, string concatenation): the number of its family's nodes down
@@ -194,19 +242,24 @@ public:
     {
         // (Beyond the range of doubles the conversion would overflow.)
         constexpr long double kDoubleMax = std::numeric_limits<double>::max();
-        if (v >= -kDoubleMax && v <= kDoubleMax) {
+        if (v >= -kDoubleMax && v <= kDoubleMax && static_cast<long double>(static_cast<double>(v)) == v)
             shortValue = static_cast<double>(v);
-            isShort = static_cast<long double>(shortValue) == v;
-        }
     }
     long double GetNumber() override { return value; }
     // The value; read as a double when that holds it exactly (a shorter
     // load of the floating-point unit than the 80-bit one).
-    long double Value() const { return isShort ? static_cast<long double>(shortValue) : value; }
-    const long double value;
+    long double Value() const
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &shortValue, 8);
+        return bits != kNotShort ? static_cast<long double>(shortValue) : value;
+    }
 private:
-    double shortValue = 0.0;
-    bool isShort = false;
+    // The pattern of a NaN that no number's conversion gives: not held exactly.
+    static constexpr uint64_t kNotShort = 0x7FF8DEADBEEF0001u;
+    double shortValue = std::bit_cast<double>(kNotShort);
+public:
+    const long double value;
 };
 
 // A string constant built by the name and string lexers.

@@ -42,7 +42,7 @@ void TModlNode::GetString(std::string& out)
 namespace {
 
 // A plain element child: its object is reached without a virtual call.
-TElementNode* PlainElement(TNode** children, int count)
+TElementNode* PlainElement(TNode* const* children, int count)
 {
     if (count > 0 && children[0] && typeid(*children[0]) == typeid(TElementNode))
         return static_cast<TElementNode*>(children[0]);
@@ -52,32 +52,34 @@ TElementNode* PlainElement(TNode** children, int count)
 } // namespace
 
 TRLeftVar::TRLeftVar(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param)
-    : TRLeftNode(text, pos, children, count, param), direct_(PlainElement(children, count))
+    : TRLeftNode(text, pos, children, count, param)
 {
-    if (direct_) var_ = dynamic_cast<Varr*>(direct_->DefinedObject());
+    if (TElementNode* e = PlainElement(children, count)) var_ = dynamic_cast<Varr*>(e->DefinedObject());
 }
 
 long double* TRLeftVar::ResolvedCell()
 {
-    TModlObj* o = direct_ ? direct_->ResolvedObject() : static_cast<TModlObj*>(children_[0]->GetRef());
+    TElementNode* direct = PlainElement(children_.begin(), Count());
+    TModlObj* o = direct ? direct->ResolvedObject() : static_cast<TModlObj*>(children_[0]->GetRef());
     auto* v = static_cast<Varr*>(o);
-    if (direct_) var_ = v;
+    if (direct) var_ = v;
     return &v->value;
 }
 
 void* TRLeftVar::GetRef() { return Cell(); }
 
 TSLeftVar::TSLeftVar(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param)
-    : TSLeftNode(text, pos, children, count, param), direct_(PlainElement(children, count))
+    : TSLeftNode(text, pos, children, count, param)
 {
-    if (direct_) var_ = dynamic_cast<Strn*>(direct_->DefinedObject());
+    if (TElementNode* e = PlainElement(children, count)) var_ = dynamic_cast<Strn*>(e->DefinedObject());
 }
 
 std::string* TSLeftVar::ResolvedCell()
 {
-    TModlObj* o = direct_ ? direct_->ResolvedObject() : static_cast<TModlObj*>(children_[0]->GetRef());
+    TElementNode* direct = PlainElement(children_.begin(), Count());
+    TModlObj* o = direct ? direct->ResolvedObject() : static_cast<TModlObj*>(children_[0]->GetRef());
     auto* v = static_cast<Strn*>(o);
-    if (direct_) var_ = v;
+    if (direct) var_ = v;
     return &v->value;
 }
 

@@ -67,8 +67,9 @@ public:
     }
 private:
     long double* ResolvedCell();
-    TElementNode* direct_ = nullptr; // the child when it is a plain element
-    Varr* var_ = nullptr;            // the object direct_ stood for when it was last resolved
+    // The object that the first child, when it is a plain element, stood
+    // for when it was last resolved (nullptr for other children).
+    Varr* var_ = nullptr;
 };
 
 // A string variable as an assignable string.
@@ -85,10 +86,9 @@ public:
         return ResolvedCell();
     }
     // Whether both stand for the same object (a plain element of it each).
-    bool SameVariable(const TSLeftVar& o) const { return direct_ && o.direct_ && var_ && var_ == o.var_; }
+    bool SameVariable(const TSLeftVar& o) const { return var_ && var_ == o.var_; }
 private:
     std::string* ResolvedCell();
-    TElementNode* direct_ = nullptr;
     Strn* var_ = nullptr;
 };
 

@@ -261,6 +261,28 @@ TNode* NumberOperand(TNode* n)
     return n;
 }
 
+namespace {
+
+// A marked number expression among the children of an action stands for its
+// expression: the mark is dropped, so that the node reads the expression
+// itself (as GetNumber of the mark would).
+void DropNumberMark(TNode*& c)
+{
+    TNode* inner = NumberOperand(c);
+    if (inner == c) return;
+    TNode* mark = c;
+    // The expression leaves the marks around it, which are freed.
+    for (TNode* m = mark; m != inner;) {
+        TNode* next = m->ReleaseChild(0);
+        if (m != mark) delete m;
+        m = next;
+    }
+    delete mark;
+    c = inner;
+}
+
+} // namespace
+
 TNumberForm FormOf(const TNode* n)
 {
     if (!n) return TNumberForm::Node;
@@ -296,32 +318,28 @@ struct TDivideOp {
 template <class Base, class Op, class A, class B>
 class TArithmForms final : public Base {
 public:
-    TArithmForms(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
-        : Base(t, pos, ch, n, p), a_(NumberOperand(ch[0])), b_(NumberOperand(ch[1]))
-    {
-    }
+    using Base::Base;
     long double GetNumber() override
     {
         if constexpr (A::kForm == TNumberForm::Node)
             if (__builtin_expect(this->chain_ > kChainLoopLength, 0)) return this->ChainValue();
-        const long double a = A::Get(a_);
-        const long double b = B::Get(b_);
+        const long double a = A::Get(this->children_[0]);
+        const long double b = B::Get(this->children_[1]);
         const long double r = Op::Apply(a, b);
         if (__builtin_expect(!__builtin_isfinite(r), 0)) this->CheckBasicFault(a, b, r, Op::kCode);
         return r;
     }
-private:
-    TNode* a_;
-    TNode* b_;
 };
 
 template <class Base, class Op, int Shift>
 TNode* ArithmAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != 2) return nullptr;
-    const int at = (ch[1] ? ch[1]->Position() : pos) + Shift;
-    return WithReader(FormOf(NumberOperand(ch[0])), [&](auto a) {
-        return WithReader(FormOf(NumberOperand(ch[1])), [&](auto b) -> TNode* {
+    if (n != 2 || !ch[0] || !ch[1]) return nullptr;
+    const int at = ch[1]->Position() + Shift;
+    DropNumberMark(ch[0]);
+    DropNumberMark(ch[1]);
+    return WithReader(FormOf(ch[0]), [&](auto a) {
+        return WithReader(FormOf(ch[1]), [&](auto b) -> TNode* {
             return new TArithmForms<Base, Op, decltype(a), decltype(b)>(t, at, ch, n, p);
         });
     });
@@ -330,20 +348,16 @@ TNode* ArithmAction(const TSource& t, int& pos, TNode** ch, int n, const TGramma
 template <class A>
 class TNegateForms final : public TMinusMNode {
 public:
-    TNegateForms(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
-        : TMinusMNode(t, pos, ch, n, p), a_(NumberOperand(ch[0]))
-    {
-    }
-    long double GetNumber() override { return -A::Get(a_); }
-private:
-    TNode* a_;
+    using TMinusMNode::TMinusMNode;
+    long double GetNumber() override { return -A::Get(children_[0]); }
 };
 
 TNode* MinusMAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != 1) return nullptr;
-    const int at = ch[0] ? ch[0]->Position() : pos;
-    return WithReader(FormOf(NumberOperand(ch[0])),
+    if (n != 1 || !ch[0]) return nullptr;
+    const int at = ch[0]->Position();
+    DropNumberMark(ch[0]);
+    return WithReader(FormOf(ch[0]),
                       [&](auto a) -> TNode* { return new TNegateForms<decltype(a)>(t, at, ch, n, p); });
 }
 
@@ -370,26 +384,22 @@ struct TNotEqual {
 template <class Cmp, class A, class B>
 class TCompareForms final : public TCompNode {
 public:
-    TCompareForms(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
-        : TCompNode(t, pos, ch, n, p), a_(NumberOperand(ch[0])), b_(NumberOperand(ch[2]))
-    {
-    }
+    using TCompNode::TCompNode;
     bool GetBoolean() override
     {
-        const long double a = A::Get(a_);
-        const long double b = B::Get(b_);
+        const long double a = A::Get(children_[0]);
+        const long double b = B::Get(children_[2]);
         return Cmp::Test(a, b);
     }
-private:
-    TNode* a_;
-    TNode* b_;
 };
 
 template <class Cmp>
 TNode* NewComparison(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    return WithReader(FormOf(NumberOperand(ch[0])), [&](auto a) {
-        return WithReader(FormOf(NumberOperand(ch[2])), [&](auto b) -> TNode* {
+    DropNumberMark(ch[0]);
+    DropNumberMark(ch[2]);
+    return WithReader(FormOf(ch[0]), [&](auto a) {
+        return WithReader(FormOf(ch[2]), [&](auto b) -> TNode* {
             return new TCompareForms<Cmp, decltype(a), decltype(b)>(t, pos, ch, n, p);
         });
     });
@@ -408,23 +418,18 @@ void Store(TNode* target, long double v)
 template <class T, class V>
 class TAssignForms final : public TEqvNode {
 public:
-    TAssignForms(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
-        : TEqvNode(t, pos, ch, n, p), v_(NumberOperand(ch[1]))
-    {
-    }
+    using TEqvNode::TEqvNode;
     void Execute() override
     {
         if constexpr (T::kForm != TNumberForm::Node && V::kForm != TNumberForm::Node) {
             // A copy from cell to cell.
-            const TNumberBits v = TNumberBits::Of(V::Cell(v_));
+            const TNumberBits v = TNumberBits::Of(V::Cell(children_[1]));
             v.StoreTo(T::Cell(children_[0]));
         } else {
-            const long double v = V::Get(v_);
+            const long double v = V::Get(children_[1]);
             Store<T>(children_[0], v);
         }
     }
-private:
-    TNode* v_;
 };
 
 // v = a op b for a target v and a first operand a both module variables or
@@ -434,7 +439,7 @@ template <class T, class Op, class B>
 class TAssignArithm final : public TEqvNode {
 public:
     TAssignArithm(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p, TArithmNode* op)
-        : TEqvNode(t, pos, ch, n, p), op_(op), a_(NumberOperand(op->Child(0))), b_(NumberOperand(op->Child(1)))
+        : TEqvNode(t, pos, ch, n, p), a_(op->Child(0)), b_(op->Child(1))
     {
     }
     void Execute() override
@@ -442,19 +447,19 @@ public:
         const long double a = T::Get(a_);
         const long double b = B::Get(b_);
         const long double r = Op::Apply(a, b);
-        if (__builtin_expect(!__builtin_isfinite(r), 0)) op_->CheckBasicFault(a, b, r, Op::kCode);
+        if (__builtin_expect(!__builtin_isfinite(r), 0))
+            static_cast<TArithmNode*>(children_[1])->CheckBasicFault(a, b, r, Op::kCode);
         *T::Cell(children_[0]) = r;
     }
 private:
-    TArithmNode* op_;
-    TNode* a_;
+    TNode* a_; // the operation's operands
     TNode* b_;
 };
 
 template <class T, class Op>
 TNode* NewAssignArithm(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p, TArithmNode* op)
 {
-    return WithReader(FormOf(NumberOperand(op->Child(1))), [&](auto b) -> TNode* {
+    return WithReader(FormOf(op->Child(1)), [&](auto b) -> TNode* {
         return new TAssignArithm<T, Op, decltype(b)>(t, pos, ch, n, p, op);
     });
 }
@@ -463,9 +468,8 @@ TNode* NewAssignArithm(const TSource& t, int pos, TNode** ch, int n, const TGram
 template <class T>
 TNode* FusedAssignment(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    auto* op = dynamic_cast<TArithmNode*>(NumberOperand(ch[1]));
-    if (!op || op->Count() != 2 || op->ChainLength() != 1 || FormOf(NumberOperand(op->Child(0))) != T::kForm)
-        return nullptr;
+    auto* op = dynamic_cast<TArithmNode*>(ch[1]);
+    if (!op || op->Count() != 2 || op->ChainLength() != 1 || FormOf(op->Child(0)) != T::kForm) return nullptr;
     if (dynamic_cast<TPlusNode*>(op)) return NewAssignArithm<T, TAddOp>(t, pos, ch, n, p, op);
     if (dynamic_cast<TMinusNode*>(op)) return NewAssignArithm<T, TSubtractOp>(t, pos, ch, n, p, op);
     if (dynamic_cast<TMultNode*>(op)) return NewAssignArithm<T, TMultiplyOp>(t, pos, ch, n, p, op);
@@ -475,8 +479,9 @@ TNode* FusedAssignment(const TSource& t, int pos, TNode** ch, int n, const TGram
 
 TNode* NewAssignment(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
 {
+    DropNumberMark(ch[1]);
     const TNumberForm target = FormOf(ch[0]);
-    const TNumberForm value = FormOf(NumberOperand(ch[1]));
+    const TNumberForm value = FormOf(ch[1]);
     auto assign = [&](auto tr) -> TNode* {
         using T = decltype(tr);
         if constexpr (T::kForm == TNumberForm::Variable || T::kForm == TNumberForm::Local)
