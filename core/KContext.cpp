@@ -47,6 +47,7 @@ void TRunState::ResetRun()
     CurrentFrame = nullptr;
     InMessagePump = false;
     FileErrorCode = 0;
+    Origin = TRunOrigin();
     OuterModule = nullptr;
     CurrentModule = MainModl();
 }

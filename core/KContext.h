@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/KTrust.h"
 #include "core/errors/KErrors.h"
 #include "core/files/KStream.h"
 #include "core/parse/ParsMain.h"
@@ -105,8 +106,11 @@ struct TRunState {
     // (AppSettings::PumpMessages): handlers that run then can tell.
     bool InMessagePump = false;
     int FileErrorCode = 0;       // 92, 41 or 128 after a failed ReadFileShared/ReadDataFile
+    // Where the running application came from and whether it is trusted
+    // (core/KTrust.h).
+    TRunOrigin Origin;
 
-    // The main module becomes current.
+    // The main module becomes current; the run is trusted again.
     void ResetRun();
 };
 

@@ -4,6 +4,7 @@
 #include "library/KNodes_Bits.h"
 #include "library/KNodes_Complex.h"
 #include "library/KNodes_ComplexSpecial.h"
+#include "library/KNodes_EigenV.h"
 #include "library/KNodes_Integral.h"
 #include "library/KNodes_Matrix.h"
 #include "library/KNodes_SpecFunc.h"
@@ -22,7 +23,8 @@ TActionTable LibraryActions()
     TActionTable t;
     for (const TActionTable& part : {NumericActions(), IntegralActions(), ComplexActions(), ComplexSpecialActions(),
                                      TableFunctionActions(), TableMathActions(), MatrixActions(), SpecialFunctionActions(),
-                                     StringActions(), BitsActions(), ArrayShapeActions(), SymbolicActions()})
+                                     StringActions(), BitsActions(), ArrayShapeActions(), SymbolicActions(),
+                                     EigenValueActions()})
         AppendActions(t, part);
     return t;
 }

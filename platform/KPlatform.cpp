@@ -9,6 +9,14 @@ void TPlatform::ShowMessage(const std::string& text, const std::string& caption)
     std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
 }
 
+void TPlatform::WorkAreaEdges(int& left, int& top, int& right, int& bottom)
+{
+    left = 0;
+    top = 0;
+    right = 1023;
+    bottom = 767;
+}
+
 namespace {
 TPlatform gDefaultPlatform;
 TPlatform* gPlatform = &gDefaultPlatform;

@@ -14,6 +14,10 @@ public:
     virtual void ShowMessage(const std::string& text, const std::string& caption);
     // Lets the GUI process the window messages that are waiting.
     virtual void ProcessMessages() {}
+    // The edges of the desktop's work area (the part that the task bar and
+    // docked windows leave free), right and bottom inclusive, in screen
+    // pixels; without a windowing system the virtual screen of 1024 x 768.
+    virtual void WorkAreaEdges(int& left, int& top, int& right, int& bottom);
 };
 
 TPlatform& Platform();

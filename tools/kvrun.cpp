@@ -30,6 +30,7 @@
 #include "core/texts/Utils_str.h"
 #include "platform/KFileSystem.h"
 #include "shell/start/KStartup.h"
+#include "system/KNodes_system.h"
 #include "shell/texts/KLanguage.h"
 
 using namespace kv;
@@ -105,37 +106,86 @@ bool ReadTextFile(const std::string& path, std::string& text)
     return true;
 }
 
-// --open: the application file into a cleared project; a failed load is
-// error 73 with the file name.
+// --open: the application file into a cleared project; a missing file is
+// error 92, a damaged one error 73 with the file's name.
 int OpenApplicationFile(const std::string& path)
 {
     try {
         OpenApplication(FromOutside(path));
     } catch (const EInOutError&) {
-        SetError(std::string(), 1, kErrInput);
-        Kv().Err.ErrorName = FromOutside(path);
+        SetApplicationLoadError(FromOutside(path));
+        TErrorState& e = Kv().Err;
+        e.ErrorPos = 1;
+        if (e.ErrorCode == kErrInput) {
+            std::cerr << "error " << kErrInput << " at 1: " << ToOutside(ErrorMessage(kErrInput)) << ": " << path
+                      << "\n";
+            return 1;
+        }
         return ReportError();
     }
     return 0;
+}
+
+struct TPackFile {
+    std::string file;   // as given
+    std::string module; // the module it is declared in
+    std::string text;
+};
+
+// Declares the file's text in its project module; false with the error pending.
+bool DeclarePackFile(const TPackFile& f)
+{
+    ProjectModule* pm = FindProjectModule(f.module);
+    if (!pm) {
+        pm = new ProjectModule(Kv().ModuleList);
+        pm->SetName(f.module);
+    }
+    TModuleScope scope(pm->Module());
+    DeclareText(f.text);
+    return Kv().Err.ErrorPos <= 0;
 }
 
 // --pack: every file's text declared in its own project module, then all
 // project modules saved into out (error 157 when it cannot be written).
 int PackApplication(const std::string& out, const std::vector<std::string>& files)
 {
+    std::vector<TPackFile> list;
     for (const std::string& file : files) {
-        std::string text;
-        if (!ReadTextFile(file, text)) return 1;
-        std::string folder, name, ext;
-        SplitPath(FromOutside(file), folder, name, ext);
-        ProjectModule* pm = FindProjectModule(name);
-        if (!pm) {
-            pm = new ProjectModule(Kv().ModuleList);
-            pm->SetName(name);
+        TPackFile f;
+        f.file = file;
+        if (!ReadTextFile(file, f.text)) return 1;
+        f.text = FromOutside(f.text);
+        std::string folder, ext;
+        SplitPath(FromOutside(file), folder, f.module, ext);
+        list.push_back(std::move(f));
+    }
+    // The main module last: it is the one that uses the others.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].module != "main") order.push_back(i);
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].module == "main") order.push_back(i);
+    // A file that fails goes to the end and all are declared again in a
+    // cleared project; one that failed in as many orders as there are files
+    // fails in every order.
+    std::vector<size_t> failures(list.size(), 0);
+    for (;;) {
+        ClearProject();
+        Kv().Reset();
+        size_t failed = order.size();
+        for (size_t k = 0; k < order.size(); ++k)
+            if (!DeclarePackFile(list[order[k]])) {
+                failed = k;
+                break;
+            }
+        if (failed == order.size()) break;
+        const size_t index = order[failed];
+        if (++failures[index] > list.size() || failed + 1 == order.size()) {
+            std::cerr << "kvrun: " << list[index].file << ": ";
+            return ReportError();
         }
-        TModuleScope scope(pm->Module());
-        DeclareText(FromOutside(text));
-        if (Kv().Err.ErrorPos > 0) return ReportError();
+        order.erase(order.begin() + static_cast<std::ptrdiff_t>(failed));
+        order.push_back(index);
     }
     std::vector<TObject*> selection;
     for (TMember* m = Kv().ModuleList->First(); m; m = m->Next())
@@ -185,6 +235,11 @@ int main(int argc, char** argv)
     }
     // The names that syntax errors list for numbered grammar symbols.
     LoadLanguageStrings(Kv().UiLanguage);
+    {
+        std::vector<std::string> commandLine{FromOutside(ExecutablePath())};
+        for (const std::string& a : args) commandLine.push_back(FromOutside(a));
+        SetProgramArguments(std::move(commandLine));
+    }
     if (pack) return PackApplication(packOut, packFiles);
     for (const std::string& file : openFiles)
         if (int rc = OpenApplicationFile(file)) return rc;

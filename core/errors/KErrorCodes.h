@@ -191,6 +191,7 @@ enum TErrorCode : int {
     kErrExpectedMenuItemName       = 188,
     kErrWwwParamReading            = 189,
     kErrWwwParamSetting            = 190,
+    kErrNotAllowedFromWeb          = 191,
     kErrKeyword                    = 253,
     kErrQuit                       = 255,
 };

@@ -230,7 +230,8 @@ std::string ErrorMessage(int code)
     case kErrExpectedMenuItemName: return Ui(kUiExpectedMenuItemName);
     case kErrWwwParamReading: return Ui(kUiWwwParamReading);
     case kErrWwwParamSetting: return Ui(kUiWwwParamSetting);
-    default: return std::string(); // 0, 1, 56, 98, 138, 147, 148, 164, above 190, negative
+    case kErrNotAllowedFromWeb: return "This operation is not allowed for an application from the web";
+    default: return std::string(); // 0, 1, 56, 98, 138, 147, 148, 164, above 191, negative
     }
 }
 

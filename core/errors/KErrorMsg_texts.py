@@ -370,6 +370,7 @@ ERROR_CODES = [
     (188, "ExpectedMenuItemName"),
     (189, "WwwParamReading"),
     (190, "WwwParamSetting"),
+    (191, "NotAllowedFromWeb"),
     (253, "Keyword"),
     (255, "Quit"),
 ]

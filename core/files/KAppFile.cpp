@@ -255,6 +255,18 @@ void OpenApplication(const std::string& path)
     LoadApplicationFile(path, false);
 }
 
+void SetApplicationLoadError(const std::string& path)
+{
+    const TFileStatus st = FileStatus(OsFileName(path));
+    if (!st.exists || st.directory) {
+        SetError(std::string(), 1, 92);
+    } else {
+        // The position after the name: nothing of it is marked as faulty.
+        SetError(path, static_cast<int>(path.size()) + 1, 73);
+    }
+    Kv().Err.ErrorName = path;
+}
+
 void LoadModuleRecord(TLoadBuffer& b)
 {
     std::string name;

@@ -74,6 +74,11 @@ void ClearProject();
 // Busy state on, ClearProject, LoadApplicationFile without password check,
 // busy state off (also when the load fails).
 void OpenApplication(const std::string& path);
+// The error of an application file that OpenApplication could not load: 92
+// ("File not found") with the path as error name when there is no such
+// file, else 73 ("Input error") with the path as error name and as the
+// error's source text, so that the error window shows which file it was.
+void SetApplicationLoadError(const std::string& path);
 
 // Loads an application file into the project: modules are found by name in
 // the project list (or appended to it) and their objects declared, reusing

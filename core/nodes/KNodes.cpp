@@ -152,8 +152,9 @@ void TSequence1Node::Execute()
     }
 }
 
-void TSequenceNode::PumpBetweenStatements(TInterpreter& kv)
+void ProcessWaitingMessages()
 {
+    TInterpreter& kv = Kv();
     const bool saved = kv.InMessagePump;
     kv.InMessagePump = true;
     try {
@@ -164,7 +165,7 @@ void TSequenceNode::PumpBetweenStatements(TInterpreter& kv)
     }
     kv.InMessagePump = saved;
     if (kv.Err.ErrorPos > 0) {
-        // Errors that handlers left behind are dropped; stop and quit end the list.
+        // Errors that handlers left behind are dropped; stop and quit end the run.
         if (kv.Err.ErrorCode == kErrStop || kv.Err.ErrorCode >= kErrQuit) RaisePending();
         kv.Err.ErrorPos = 0;
     }

@@ -182,6 +182,8 @@ public:
     int index = 0;
 };
 
+void ProcessWaitingMessages(); // described below
+
 class TCommandNode : public TNode {
 public:
     using TNode::TNode;
@@ -196,10 +198,8 @@ public:
     static void AfterStatement(TInterpreter& kv)
     {
         if (__builtin_expect(kv.Err.ErrorPos > 0, 0)) RaisePending();
-        if (__builtin_expect(kv.PumpMessages, 0)) PumpBetweenStatements(kv);
+        if (__builtin_expect(kv.PumpMessages, 0)) ProcessWaitingMessages();
     }
-private:
-    static void PumpBetweenStatements(TInterpreter& kv);
 };
 
 // A list of one statement.
@@ -298,6 +298,11 @@ long double GetNumberBetween(TNode* node, long double a, long double b);
 // in double quotes as the expected words when it is not there.
 int KeyWordIndex(const std::string& source, int pos, const std::string& word, const TStringArr& list);
 std::string KeyWordText(int i, const TStringArr& list);
+
+// Lets the GUI process the window messages that are waiting (InMessagePump
+// is set meanwhile). Errors that handlers leave behind are dropped; a stop
+// or a quit is raised.
+void ProcessWaitingMessages();
 
 // The grammar actions of this unit: "Node" (a passive node of its children)
 // and "KeyWord".

@@ -7,6 +7,7 @@
 #include "core/files/KAppFile.h"
 #include "core/objects/KCmd.h"
 #include "core/KContext.h"
+#include "core/KTrust.h"
 #include "core/parse/KExec.h"
 #include "core/objects/KMdObjs.h"
 #include "core/nodes/KNodes_Decl.h"
@@ -295,6 +296,7 @@ void TCopyToFileCmd::Execute()
     }
     std::string path = Child(nameAt)->StringValue();
     AbsolutePath(path);
+    CheckOutsideAccess(Text(), position_, TOutsideAccess::WriteFile, path);
     try {
         SaveApplicationFile(path, selection, password);
     } catch (const EInOutError&) {

@@ -1,6 +1,8 @@
 #include "platform/qt/KQtPlatform.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -67,5 +69,19 @@ void TQtPlatform::ShowMessage(const std::string& text, const std::string& captio
 }
 
 void TQtPlatform::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void TQtPlatform::WorkAreaEdges(int& left, int& top, int& right, int& bottom)
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    if (!s) {
+        TPlatform::WorkAreaEdges(left, top, right, bottom);
+        return;
+    }
+    const QRect r = s->availableGeometry();
+    left = r.left();
+    top = r.top();
+    right = r.right();
+    bottom = r.bottom();
+}
 
 } // namespace kv

@@ -31,6 +31,8 @@ class TQtPlatform : public TPlatform {
 public:
     void ShowMessage(const std::string& text, const std::string& caption) override;
     void ProcessMessages() override;
+    // The primary screen's available geometry.
+    void WorkAreaEdges(int& left, int& top, int& right, int& bottom) override;
 };
 
 } // namespace kv

@@ -1,13 +1,16 @@
 #include "shell/start/KStartup.h"
 
 #include "core/parse/KNewSynt.h"
+#include "graphics/KGraphics.h"
 #include "library/KLibrary.h"
+#include "system/KSystem.h"
 
 namespace kv {
 
 const std::vector<const TSubsystem*>& Subsystems()
 {
-    static const std::vector<const TSubsystem*> list = {&CoreSubsystem(), &LibrarySubsystem()};
+    static const std::vector<const TSubsystem*> list = {&CoreSubsystem(), &LibrarySubsystem(), &SystemSubsystem(),
+                                                        &GraphicsSubsystem()};
     return list;
 }
 

@@ -78,7 +78,21 @@ TEXTS = [
      www_filter("Все WWW файлы", "Приложения KIVREL", "Документы HTML", "Мультимедиа", "Все файлы"),
      www_filter("Alle WWW-Dateien", "KIVREL-Anwendungen", "HTML-Dokumente", "Multimedia",
                 "Alle Dateien")),
-    ("OpenFileTitle", 0, "Open file:", "Открыть файл:", "Offne Datei:"),
+    ("OpenFileTitle", 0, "Open file:", "Открыть файл:", "Öffne Datei:"),
+    # ---- the question before an application from the web runs
+    ("WebConfirmCaption", 0, "Application from the web", "Приложение из сети",
+     "Anwendung aus dem Web"),
+    ("WebConfirm", 0, "Run the KIVREL application from this address?",
+     "Запустить приложение KIVREL с этого адреса?",
+     "Die KIVREL-Anwendung von dieser Adresse ausführen?"),
+    ("WebConfirmLimits", 0,
+     "An application from the web runs with limited rights: it may not start programs, use "
+     "outside libraries, ports or the registry, or write files outside the temporary folder.",
+     "Приложение из сети работает с ограниченными правами: оно не может запускать программы, "
+     "использовать внешние библиотеки, порты и реестр, а также записывать файлы вне временной папки.",
+     "Eine Anwendung aus dem Web läuft mit eingeschränkten Rechten: Sie darf keine Programme starten, "
+     "keine fremden Bibliotheken, Ports oder die Registry benutzen und keine Dateien außerhalb des "
+     "temporären Ordners schreiben."),
     # ---- popup menu of user forms
     ("PopupHelp", 0, "Help", "Помощь", "Hilfe"),
     ("PopupStop", 0, "Stop", "Стоп", "Stop"),

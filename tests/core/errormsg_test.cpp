@@ -160,6 +160,7 @@ const MessageCase kMessages[] = {
     {102, "Function or command is called through itself more then  1 times",
      "Function or command is called through itself more then  1 раз",
      "Function or command is called through itself more then  1 Mal aufgerufen"},
+    {191, "This operation is not allowed for an application from the web", nullptr, nullptr},
     // From other parts of the state.
     {107, "Error: broken", nullptr, nullptr},
     {152, "stopped by the user's check", nullptr, nullptr},
@@ -172,7 +173,7 @@ const MessageCase kMessages[] = {
     {147, "", nullptr, nullptr},
     {148, "", nullptr, nullptr},
     {164, "", nullptr, nullptr},
-    {191, "", nullptr, nullptr},
+    {192, "", nullptr, nullptr},
     {253, "", nullptr, nullptr},
     {255, "", nullptr, nullptr},
     {-1, "", nullptr, nullptr},

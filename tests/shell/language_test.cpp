@@ -62,7 +62,7 @@ const TSample kSamples[] = {
      "\xD0\xF3&\xF1\xF1\xEA\xE8\xE9"},
     {TUiText::MenuEnglish, "&English", "&English", "&English"},
     {TUiText::OpenFilter, "KIVREL (.kvx)|*.kvx", "KIVREL (.kvx)|*.kvx", "KIVREL (.kvx)|*.kvx"},
-    {TUiText::OpenFileTitle, "Open file:", "\xCE\xF2\xEA\xF0\xFB\xF2\xFC \xF4\xE0\xE9\xEB:", "Offne Datei:"},
+    {TUiText::OpenFileTitle, "Open file:", "\xCE\xF2\xEA\xF0\xFB\xF2\xFC \xF4\xE0\xE9\xEB:", "\xD6" "ffne Datei:"},
     {TUiText::PopupClose, "Close", "\xC2\xFB\xF5\xEE\xE4", "Schlie\xDF" "en"},
     {TUiText::GraphClose, "Close", "\xC7\xE0\xEA\xF0\xFB\xF2\xFC", "Schlie\xDF" "en"},
     {TUiText::GraphBlackWhite, "Black&&white", nullptr, "Schwarz/Wei\xDF"},

@@ -48,7 +48,7 @@ TEST_F(PlayerProcess, QuitSwitchEndsThePlayerWithTheNamedApplication)
     const std::string named = Pack("named.kvx", "onProgramStart: raise('named ran') _command\r\n");
     // An absolute path first: it is the target, not a switch.
     const kvtest::RunResult r = Player({named, "-Q"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err; // the application ended with an error
     EXPECT_NE(r.err.find("error window: named ran"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("autorun ran"), std::string::npos) << r.err;
 }
@@ -58,7 +58,7 @@ TEST_F(PlayerProcess, AutorunBesideThePlayerWithTheQuitSwitchOnly)
     Pack("autorun.kvx", "onProgramStart: raise('autorun ran') _command\r\n");
     std::ofstream(dir / "index.html") << "<html></html>";
     const kvtest::RunResult r = Player({"/q"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("error window: autorun ran"), std::string::npos) << r.err;
 }
 
@@ -74,8 +74,23 @@ TEST_F(PlayerProcess, UnreadableApplicationShowsItsErrorAndEnds)
 {
     std::ofstream(dir / "bad.kvx") << "not an application";
     const kvtest::RunResult r = Player({dir / "bad.kvx", "-Q"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("error window: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    // A damaged file is told apart from a missing one (whose message names it).
+    EXPECT_NE(r.err.find("error window: Input error"), std::string::npos) << r.err;
+    const kvtest::RunResult m = Player({dir / "missing.kvx", "-Q"});
+    EXPECT_EQ(m.status, 1) << m.err;
+    EXPECT_NE(m.err.find("error window: File not found: \"" + dir / "missing.kvx\""), std::string::npos) << m.err;
+}
+
+TEST_F(PlayerProcess, QuitSwitchExitStatusTellsSuccessFromFailure)
+{
+    const std::string good = Pack("good.kvx", "x = 0;\r\nonProgramStart: x = 1 _command\r\n");
+    EXPECT_EQ(Player({good, "-Q"}).status, 0);
+    // Without its start command the player says so and ends.
+    const std::string none = Pack("none.kvx", "x = 0;\r\n");
+    const kvtest::RunResult r = Player({none, "-Q"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("message: Inproper file: command \"onProgramStart\" is absent"), std::string::npos) << r.err;
 }
 
 TEST_F(PlayerProcess, StartPageWithoutArgumentsAndItsPicture)
@@ -109,6 +124,25 @@ TEST_F(PlayerProcess, StartUpFailureWithoutTheSymbolFileOfTheLanguage)
     const kvtest::RunResult r = Player({"-Q"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("Kivrel.syn"), std::string::npos) << r.err;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlayerProcess, TheTimeOutCommandRunsWhileTheProgramWaits)
+{
+    const std::string app = Pack("timeout.kvx",
+                                 "done = 0; started = 0;\r\n"
+                                 "onTimeOut: done = done + 1 _command;\r\n"
+                                 "onProgramStart:\r\n"
+                                 "  timeOut(0.2);\r\n"
+                                 "  while done = 0 do sleep(5); processMessages _while;\r\n"
+                                 "  raise('timed out ' + programParameter(2))\r\n"
+                                 "_command\r\n");
+    const kvtest::RunResult r = Player({app, "-Q"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("error window: timed out -Q"), std::string::npos) << r.err;
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 #include "shell/player/gui/KMainWindow.h"
 #include "shell/player/gui/KQtSupport.h"
 #include "shell/player/logic/KErrorLayout.h"
+#include "shell/player/logic/KRunLoop.h"
 #include "shell/texts/KLanguage.h"
 #include "tests/support/TempDir.h"
 
@@ -125,6 +126,18 @@ TEST_F(WindowsTest, RunTimeErrorOnTheThirdLineSelectsTheFaultyCharacter)
     EXPECT_TRUE(w.OkButton()->hasFocus() || !w.isActiveWindow());
     w.OkButton()->click();
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(WindowsTest, ADamagedApplicationFileIsNamedInTheSourceBox)
+{
+    kvtest::TempDir dir;
+    std::ofstream(dir / "bad.kvx") << "damaged";
+    LoadApplicationForRun(dir / "bad.kvx");
+    ASSERT_EQ(Kv().Err.ErrorCode, 73);
+    TFError w(BuildErrorDisplay(73));
+    EXPECT_EQ(w.MessageMemo()->toPlainText(), QStringLiteral("Input error"));
+    EXPECT_EQ(w.SourceMemo()->toPlainText(), QString::fromStdString(dir / "bad.kvx"));
+    EXPECT_TRUE(w.SourceMemo()->textCursor().selectedText().isEmpty());
 }
 
 TEST_F(WindowsTest, RunTimeErrorWindowSpeaksTheUiLanguage)
@@ -338,7 +351,8 @@ TEST_F(WindowsTest, IdleShowsANamedPageThroughTheAddressBar)
     w.show();
     w.Idle();
     EXPECT_TRUE(w.MediaMode());
-    EXPECT_EQ(w.AddressBar()->currentText(), QString::fromStdString(dir / "page.html"));
+    // The navigation remembers the address as it was given.
+    EXPECT_EQ(w.AddressBar()->currentText(), QString::fromStdString("file://" + dir / "page.html"));
     EXPECT_NE(w.Browser().CurrentAddress().find("page.html"), std::string::npos);
 }
 

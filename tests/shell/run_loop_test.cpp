@@ -320,15 +320,19 @@ TEST_F(RealFileTest, FileWithoutStartCommand)
     EXPECT_TRUE(host.log.empty());
 }
 
-TEST_F(RealFileTest, DamagedOrMissingFileShowsError73)
+TEST_F(RealFileTest, DamagedFileShowsError73WithItsNameAndAMissingOne92)
 {
     std::ofstream(dir / "bad.kvx") << "not an application file";
     loop.RunApplication(dir / "bad.kvx");
     EXPECT_EQ(shown, (std::vector<int>{73}));
     EXPECT_EQ(Kv().Err.ErrorName, dir / "bad.kvx");
+    // The source box of the error window shows the file's name.
+    EXPECT_EQ(Kv().Err.ErrorSource, dir / "bad.kvx");
+    EXPECT_EQ(loop.ExitStatus(), 1);
     shown.clear();
     loop.RunApplication(dir / "missing.kvx");
-    EXPECT_EQ(shown, (std::vector<int>{73}));
+    EXPECT_EQ(shown, (std::vector<int>{92}));
+    EXPECT_EQ(ErrorMessage(92), "File not found: \"" + dir / "missing.kvx\"");
     EXPECT_EQ(host.log, (std::vector<std::string>{"show", "show"}));
 }
 
@@ -380,7 +384,7 @@ TEST_F(RunLoopTest, WebApplicationKeepsItsApplicationFolder)
 {
     kvtest::TempDir dir;
     Kv().ApplicationDir = "https://example/apps/";
-    loop.ApplicationFromWeb = true;
+    Kv().Origin.FromWeb = true;
     loop.Execute = [](const std::string&) { return true; };
     loop.RunApplication(dir / "copy.kvx");
     EXPECT_EQ(Kv().ApplicationDir, "https://example/apps/");
@@ -430,6 +434,70 @@ TEST(RunLoopStop, StopRequestSetsCode36)
     EXPECT_EQ(Kv().Err.ErrorPos, 1);
     EXPECT_EQ(Kv().Err.ErrorCode, 36);
     Kv().Reset();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RunLoopTest, ApplicationsFromTheWebRunUntrusted)
+{
+    kvtest::TempDir dir;
+    bool untrusted = false;
+    loop.Execute = [&](const std::string&) {
+        untrusted = Kv().Origin.Untrusted;
+        return true;
+    };
+    Kv().Origin.FromWeb = true;
+    loop.RunApplication(dir / "web.kvx");
+    EXPECT_TRUE(untrusted);
+    EXPECT_FALSE(Kv().Origin.Untrusted); // only for the run
+    // The user's setting trusts them.
+    loop.TrustWebApplications = true;
+    loop.RunApplication(dir / "web.kvx");
+    EXPECT_FALSE(untrusted);
+    // A local application is trusted whatever came before.
+    loop.TrustWebApplications = false;
+    Kv().Origin.FromWeb = false;
+    Kv().Origin.Untrusted = true;
+    loop.RunApplication(dir / "local.kvx");
+    EXPECT_FALSE(untrusted);
+    // Also a failed load ends the untrusted run.
+    Kv().Origin.FromWeb = true;
+    loadError = 73;
+    loop.RunApplication(dir / "web.kvx");
+    EXPECT_FALSE(Kv().Origin.Untrusted);
+}
+
+TEST_F(RunLoopTest, ExitStatusOfTheLastRun)
+{
+    kvtest::TempDir dir;
+    loop.Execute = [](const std::string&) { return true; };
+    loop.RunApplication(dir / "a.kvx");
+    EXPECT_EQ(loop.ExitStatus(), 0);
+    loop.Execute = [](const std::string& t) { return ExecuteText("raise('x')") && !t.empty(); };
+    loop.RunApplication(dir / "a.kvx");
+    EXPECT_EQ(loop.ExitStatus(), 1);
+    loop.Execute = [](const std::string&) { return ExecuteText("quit"); };
+    loop.RunApplication(dir / "a.kvx");
+    EXPECT_EQ(loop.ExitStatus(), 0);
+    loadError = 73;
+    loop.RunApplication(dir / "a.kvx");
+    EXPECT_EQ(loop.ExitStatus(), 1);
+    loadError = 0;
+    hasStart = false;
+    loop.RunApplication(dir / "a.kvx");
+    EXPECT_EQ(loop.ExitStatus(), 1);
+}
+
+TEST_F(RunLoopTest, MissingStartCommandEndsThePlayerWithTheQuitSwitch)
+{
+    kvtest::TempDir dir;
+    hasStart = false;
+    loop.QuitWhenDone = true;
+    loop.RunApplication(dir / "a.kvx");
+    EXPECT_EQ(platform.messages, (std::vector<std::string>{kNoStartCommandText}));
+    EXPECT_EQ(host.log, (std::vector<std::string>{"close"}));
 }
 
 } // namespace

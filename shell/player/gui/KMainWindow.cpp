@@ -1,77 +1,54 @@
 #include "shell/player/gui/KMainWindow.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStackedWidget>
-#include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 #include "core/KContext.h"
 #include "core/parse/KExec.h"
 #include "core/KForms.h"
 #include "core/files/Utils_file.h"
 #include "core/texts/Utils_str.h"
+#include "graphics/qt/KKivrelGraphWidget.h"
+#include "platform/KDialogs.h"
+#include "platform/KSettings.h"
+#include "shell/player/gui/KAbout.h"
+#include "shell/player/gui/KDocumentView.h"
 #include "shell/player/gui/KEditMenus.h"
 #include "shell/player/gui/KErrorWindows.h"
+#include "shell/player/gui/KKeyRouter.h"
+#include "shell/player/gui/KMediaPlayer.h"
 #include "shell/player/gui/KQtSupport.h"
+#include "shell/player/gui/KWatches.h"
+#include "shell/player/logic/KFileHelpers.h"
 #include "shell/texts/KLanguage.h"
 
 namespace kv {
 
-// ---------------------------------------------------------------- browser --
-
-namespace {
-
-class TTextBrowserView : public TBrowserView {
-public:
-    explicit TTextBrowserView(QWidget* parent) : b_(new QTextBrowser(parent))
-    {
-        b_->setObjectName(QStringLiteral("Browser"));
-        b_->setOpenExternalLinks(false);
-        b_->setOpenLinks(true);
-        QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPointSize(10);
-        f.setBold(false);
-        b_->setFont(f);
-    }
-    QWidget* Widget() override { return b_; }
-    void Navigate(const std::string& address) override
-    {
-        const QString a = ToQt(address);
-        QUrl url = QUrl::fromUserInput(a, QString(), QUrl::AssumeLocalFile);
-        b_->setSource(url);
-    }
-    std::string CurrentAddress() const override { return FromQt(b_->source().toString()); }
-    void Back() override { b_->backward(); }
-    void Forward() override { b_->forward(); }
-
-private:
-    QTextBrowser* b_;
-};
-
-} // namespace
-
-std::unique_ptr<TBrowserView> CreateBrowserView(QWidget* parent)
-{
-    return std::make_unique<TTextBrowserView>(parent);
-}
-
-// ------------------------------------------------------------ main window --
-
 namespace {
 TK_player* gMainPlayer = nullptr;
-}
+
+} // namespace
 
 TK_player* MainPlayer() { return gMainPlayer; }
 
@@ -90,9 +67,15 @@ TK_player::TK_player(std::vector<std::string> arguments, QWidget* parent)
     f.setBold(true);
     f.setPointSize(10);
     setFont(f);
+    setAcceptDrops(true);
     BuildMenus();
     BuildPanels();
     lock_ = std::make_unique<TLock>();
+    media_ = std::make_unique<TMediaPlayerForm>();
+    back_ = std::make_unique<TKBack>();
+    router_ = new TKeyRouter(this);
+    qApp->installEventFilter(router_);
+    run_.TrustWebApplications = SettingFlag("Web/TrustApplications", false);
     resize(647, 549);
     if (const QScreen* s = QGuiApplication::primaryScreen()) {
         QRect r = frameGeometry();
@@ -106,6 +89,7 @@ TK_player::TK_player(std::vector<std::string> arguments, QWidget* parent)
 TK_player::~TK_player()
 {
     if (gMainPlayer == this) gMainPlayer = nullptr;
+    qApp->removeEventFilter(router_);
     if (cursorSet_) QGuiApplication::restoreOverrideCursor();
 }
 
@@ -113,12 +97,12 @@ void TK_player::BuildMenus()
 {
     QMenuBar* bar = menuBar();
     file1_ = bar->addMenu(QString());
-    open1_ = file1_->addAction(QString(), this, [this] { Guarded([this] { OpenFileDialog(); }); });
-    www1_ = file1_->addAction(QString(), this, [this] { Guarded([this] { OpenFileDialog(); }); });
+    open1_ = file1_->addAction(QString(), this, [this] { Guarded([this] { OpenApplicationDialog(); }); });
+    www1_ = file1_->addAction(QString(), this, [this] { Guarded([this] { OpenWwwFileDialog(); }); });
     file1_->addSeparator();
     close1_ = file1_->addAction(QString(), this, [this] { Guarded([this] { close(); }); });
-    back1_ = bar->addAction(QString(), this, [this] { Guarded([this] { browser_->Back(); }); });
-    forward1_ = bar->addAction(QString(), this, [this] { Guarded([this] { browser_->Forward(); }); });
+    back1_ = bar->addAction(QString(), this, [this] { Guarded([this] { HistoryBack(); }); });
+    forward1_ = bar->addAction(QString(), this, [this] { Guarded([this] { HistoryForward(); }); });
     options1_ = bar->addMenu(QString());
     language1_ = options1_->addMenu(QString());
     auto* group = new QActionGroup(this);
@@ -134,14 +118,7 @@ void TK_player::BuildMenus()
         ++lang;
     }
     english1_->setChecked(true);
-    about1_ = bar->addAction(QString(), this, [this] {
-        Guarded([this] {
-            const QString text = ToQt(UiText(TUiText::AboutVersion)) + QStringLiteral("\n") +
-                                 ToQt(UiText(TUiText::AboutText));
-            if (AutoDialogs()) LogDialog("about: " + text.toStdString());
-            else QMessageBox::about(this, ToQt(StripAmpersands(UiText(TUiText::MenuAbout))), text);
-        });
-    });
+    about1_ = bar->addAction(QString(), this, [this] { Guarded([this] { ShowAbout(); }); });
 }
 
 void TK_player::BuildPanels()
@@ -167,23 +144,39 @@ void TK_player::BuildPanels()
     button1_->setFixedWidth(40);
     h2->addWidget(comboBox3_, 1);
     h2->addWidget(button1_);
-    connect(button1_, &QPushButton::clicked, this, [this] { Guarded([this] { OpenFileDialog(); }); });
+    connect(button1_, &QPushButton::clicked, this, [this] { Guarded([this] { OpenWwwFileDialog(); }); });
+    // Enter in the address bar navigates to its text.
     connect(comboBox3_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        Guarded([this] { OpenTarget(FromQt(comboBox3_->currentText())); });
+        Guarded([this] { NavigateUrl(FromQt(comboBox3_->currentText())); });
     });
     v->addWidget(panel2);
 
     area_ = new QStackedWidget(central);
-    kivrelGraph1_ = new QWidget(area_);
-    kivrelGraph1_->setObjectName(QStringLiteral("KivrelGraph1"));
-    QPalette p = kivrelGraph1_->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    kivrelGraph1_->setPalette(p);
-    kivrelGraph1_->setAutoFillBackground(true);
+    // The graph component: black axes on white, green pens, yellow brushes.
+    graph_ = new TKivrelGraphWidget(area_);
+    graph_->setObjectName(QStringLiteral("KivrelGraph1"));
+    graph_->SetColor(clWhite);
+    graph_->SetAxesColor(clBlack);
+    graph_->SetPenColor(clGreen);
+    graph_->SetBrushColor(clYellow);
+    kivrelGraph1_ = graph_;
     area_->addWidget(kivrelGraph1_);
-    browser_ = CreateBrowserView(area_);
-    area_->addWidget(browser_->Widget());
+    docs_ = new TDocumentView(area_);
+    area_->addWidget(docs_->Widget());
     area_->setCurrentWidget(kivrelGraph1_);
+    docs_->OnBeforeNavigate = [this](const std::string& address, bool top, std::string& copy) {
+        return nav_.BeforeNavigate(address, top, copy);
+    };
+    docs_->OnShown = [this] { area_->setCurrentWidget(docs_->Widget()); };
+    // The window's browser stands in the component's place: the component's
+    // modes switch the stack, and a page shown by the window is media mode.
+    graph_->ModeHandler = [this](TGrMode m) {
+        area_->setCurrentWidget(m == TGrMode::GraphMode ? kivrelGraph1_ : docs_->Widget());
+    };
+    connect(area_, &QStackedWidget::currentChanged, this, [this](int) {
+        const TGrMode m = area_->currentWidget() == kivrelGraph1_ ? TGrMode::GraphMode : TGrMode::MediaMode;
+        if (graph_->GetGrMode() != m) graph_->SwitchGrMode(m);
+    });
     v->addWidget(area_, 1);
 
     auto* panel1 = new QWidget(central);
@@ -195,7 +188,7 @@ void TK_player::BuildPanels()
     comboBox2_ = new QComboBox(panel1);
     comboBox2_->setObjectName(QStringLiteral("ComboBox2"));
     comboBox2_->setEditable(true);
-    comboBox2_->setInsertPolicy(QComboBox::InsertAtTop);
+    comboBox2_->setInsertPolicy(QComboBox::NoInsert);
     label3_ = new QLabel(panel1);
     label3_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     edit1_ = new QLineEdit(panel1);
@@ -207,7 +200,11 @@ void TK_player::BuildPanels()
     g->addWidget(label3_, 1, 0);
     g->addWidget(edit1_, 1, 1);
     g->setColumnStretch(1, 1);
-    connect(comboBox2_->lineEdit(), &QLineEdit::returnPressed, this, [this] { Guarded([this] { Calculate(); }); });
+    // Enter, Esc and a double click are the calculator's own: the filter
+    // takes the keys, so that the line's own Enter signal only comes from
+    // elsewhere (an input method).
+    comboBox2_->lineEdit()->installEventFilter(this);
+    connect(comboBox2_->lineEdit(), &QLineEdit::returnPressed, this, [this] { Guarded([this] { Calculator(true); }); });
     v->addWidget(panel1);
 
     InstallEditMenu(comboBox3_->lineEdit(), TEditMenuKind::Line);
@@ -261,15 +258,22 @@ void TK_player::Idle()
     firstIdle_ = true;
     const int locale = LanguageOfLocaleName(UserLanguageName());
     if (locale >= 0) SelectLanguage(locale);
-    const TStartPlan plan = PlanStart(arguments_, ExeDir(), [](const std::string& p) { return FileExists(p); });
+    TStartPlan plan = PlanStart(arguments_, ExeDir(), [](const std::string& p) { return FileExists(p); });
     for (TSwitch s : plan.Switches) {
         if (s == TSwitch::Quit) run_.QuitWhenDone = true;
         else if (s == TSwitch::Watches) run_.WatchesSwitch = true;
         else SelectLanguage(LanguageOfSwitch(s));
     }
+    // A relative path of the command line lies in the folder the player
+    // was started in.
+    std::error_code ec;
+    const std::string cwd = ProgramFileName(std::filesystem::current_path(ec).string());
     switch (plan.Action) {
     case TStartPlan::TAction::OpenTarget:
-        OpenTarget(plan.Target);
+        applicationRefused_ = false;
+        OpenTarget(AbsoluteTarget(plan.Target, cwd));
+        // "-Q" with an application that never ran: nothing more will end it.
+        if (run_.QuitWhenDone && applicationRefused_ && isVisible()) CloseMainWindow();
         break;
     case TStartPlan::TAction::ShowPage:
         comboBox3_->setEditText(ToQt(plan.Target));
@@ -284,26 +288,103 @@ void TK_player::OpenTarget(const std::string& target)
 {
     const TTargetAction a = ClassifyTarget(target);
     if (a.Kind == TTargetAction::TKind::RunApplication) {
-        run_.RunApplication(a.Path);
+        RunLocalApplication(a.Path);
     } else if (a.Kind == TTargetAction::TKind::Navigate) {
         comboBox3_->setEditText(ToQt(a.Path));
         NavigateUrl(a.Address);
     }
 }
 
-void TK_player::NavigateUrl(const std::string& address)
+void TK_player::NavigateUrl(const std::string& address) { nav_.NavigateUrl(address); }
+
+void TK_player::RunLocalApplication(const std::string& path)
 {
-    browser_->Navigate(address);
-    area_->setCurrentWidget(browser_->Widget());
+    // Whatever was classified before, this one comes from a local file.
+    TRunOrigin& o = Kv().Origin;
+    o.FromWeb = false;
+    o.Origin.clear();
+    o.OwnFolder.clear();
+    run_.RunApplication(path);
 }
 
-void TK_player::OpenFileDialog()
+// ------------------------------------------------------------ File menu --
+
+void TK_player::AddRecentMenuItem(const std::string& path)
 {
-    if (AutoDialogs()) return;
-    const QString name = QFileDialog::getOpenFileName(this, ToQt(UiText(TUiText::OpenTitle)), QString(),
-                                                      QStringLiteral("KIVREL (*.kvx);;HTML (*.html *.htm)"));
-    if (!name.isEmpty()) OpenTarget(FromQt(name));
+    if (!recent_.Add(path)) return;
+    RebuildRecentMenu();
+    RunLocalApplication(path);
 }
+
+void TK_player::RunRecentEntry(int index)
+{
+    if (index < 0 || index >= static_cast<int>(recent_.Entries().size())) return;
+    const std::string path = recent_.Entries()[static_cast<size_t>(index)];
+    recent_.MoveToTop(index);
+    RebuildRecentMenu();
+    RunLocalApplication(path);
+}
+
+void TK_player::RebuildRecentMenu()
+{
+    for (QAction* a : recentActions_) {
+        file1_->removeAction(a);
+        a->deleteLater();
+    }
+    recentActions_.clear();
+    if (!recentSeparator_ && !recent_.Entries().empty()) recentSeparator_ = file1_->insertSeparator(close1_);
+    QAction* before = recentSeparator_ ? recentSeparator_ : close1_;
+    int index = 0;
+    for (const std::string& path : recent_.Entries()) {
+        auto* a = new QAction(ToQt(path), file1_);
+        a->setData(QString::fromStdString(path));
+        connect(a, &QAction::triggered, this, [this, index] { Guarded([this, index] { RunRecentEntry(index); }); });
+        file1_->insertAction(before, a);
+        recentActions_.push_back(a);
+        ++index;
+    }
+}
+
+void TK_player::OpenApplicationDialog()
+{
+    const std::string path =
+        RunFileDialog(UiText(TUiText::OpenFilter), UiText(TUiText::OpenTitle), 1, std::string(), false);
+    if (!path.empty()) AddRecentMenuItem(path);
+}
+
+void TK_player::OpenWwwFileDialog()
+{
+    const std::string path =
+        RunFileDialog(UiText(TUiText::WwwFilter), UiText(TUiText::OpenFileTitle), 1, std::string(), false);
+    if (!path.empty()) OpenTarget(path);
+}
+
+void TK_player::HistoryBack()
+{
+    docs_->SetHistoryRecording(true);
+    area_->setCurrentWidget(docs_->Widget());
+    docs_->HistoryBack(1);
+}
+
+void TK_player::HistoryForward()
+{
+    docs_->SetHistoryRecording(true);
+    area_->setCurrentWidget(docs_->Widget());
+    docs_->HistoryForward(1);
+}
+
+void TK_player::ShowAbout()
+{
+    TKAbout about(this);
+    if (AutoDialogs()) {
+        LogDialog("about: " + about.TitleLabel()->text().toStdString() + " " +
+                  about.VersionLabel()->text().toStdString() + "\n" + about.Text()->toPlainText().toStdString());
+        return;
+    }
+    about.exec();
+}
+
+// -------------------------------------------------------- calculator line --
 
 void TK_player::Calculate()
 {
@@ -317,10 +398,129 @@ void TK_player::Calculate()
     edit1_->setText(ToQt(shown));
 }
 
+void TK_player::Calculator(bool enter)
+{
+    const QString text = comboBox2_->currentText();
+    if (text.isEmpty()) return;
+    Kv().Err.ErrorPos = 0;
+    // The text goes to the top of the list, also when it is there already.
+    CalculatorHistoryAdd(calculatorList_, FromQt(text));
+    comboBox2_->insertItem(0, text);
+    comboBox2_->setCurrentIndex(-1);
+    comboBox2_->setEditText(text);
+    Calculate();
+    if (!enter) return;
+    if (Kv().Err.ErrorPos > 0) {
+        comboBox2_->setFocus();
+        comboBox2_->lineEdit()->setCursorPosition(std::max(Kv().Err.ErrorPos - 1, 0));
+    } else {
+        comboBox2_->setEditText(QString());
+    }
+}
+
 void TK_player::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
+    // The first activation: graph commands address this window's graph.
+    if (!graphActivated_) {
+        graphActivated_ = true;
+        SetCurrentGraph(graph_);
+        graph_->SwitchGrMode(TGrMode::GraphMode);
+    }
 }
+
+bool TK_player::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched != comboBox2_->lineEdit()) return QMainWindow::eventFilter(watched, e);
+    bool handled = false;
+    Guarded([&] {
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            Calculator(false);
+            handled = true;
+        } else if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Escape) {
+                comboBox2_->setEditText(QString());
+                handled = true;
+            } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                Calculator(true);
+                handled = true;
+            }
+        }
+    });
+    return handled;
+}
+
+// --------------------------------------------------------- dropped files --
+
+void TK_player::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void TK_player::dropEvent(QDropEvent* e)
+{
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (urls.isEmpty()) return;
+    const QUrl& u = urls.first();
+    const std::string path = FromQt(u.isLocalFile() ? u.toLocalFile() : u.toString());
+    e->acceptProposedAction();
+    Guarded([&] { FileDropped(path); });
+}
+
+void TK_player::FileDropped(const std::string& path)
+{
+    std::string folder, name, ext;
+    SplitPath(path, folder, name, ext);
+    const std::string lower = LowerCaseLatin(name + ext);
+    if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".kvx") == 0) AddRecentMenuItem(path);
+    else NavigateUrl(path);
+}
+
+// ------------------------------------------------------------- navigation --
+
+void TK_player::RunApplication(const std::string& path) { run_.RunApplication(path); }
+
+bool TK_player::ConfirmWebApplication(const std::string& address)
+{
+    std::string text = UiText(TUiText::WebConfirm) + "\n\n" + address;
+    if (!run_.TrustWebApplications) text += "\n\n" + UiText(TUiText::WebConfirmLimits);
+    const bool yes = Dialogs().Confirm(text, UiText(TUiText::WebConfirmCaption));
+    if (!yes) applicationRefused_ = true;
+    return yes;
+}
+
+void TK_player::ShowDocument(const std::string& address, const std::string& localCopy)
+{
+    docs_->ShowDocument(address, localCopy);
+}
+
+void TK_player::AddressBarAdd(const std::string& text)
+{
+    if (!AddressListAdd(addressList_, text)) return;
+    const QSignalBlocker block(comboBox3_);
+    comboBox3_->clear();
+    for (const std::string& a : addressList_) comboBox3_->addItem(ToQt(a));
+    comboBox3_->setCurrentIndex(-1);
+    comboBox3_->setEditText(ToQt(text));
+}
+
+std::string TK_player::AddressBarText() const { return FromQt(comboBox3_->currentText()); }
+
+void TK_player::SetAddressBarText(const std::string& text) { comboBox3_->setEditText(ToQt(text)); }
+
+void TK_player::SetHistoryRecording(bool on) { docs_->SetHistoryRecording(on); }
+
+void TK_player::AddToHistory(const std::string& address) { docs_->AddToHistory(address); }
+
+void TK_player::NavigationFailed(const std::string& address, const std::string& reason)
+{
+    applicationRefused_ = true;
+    Platform().ShowMessage("The address cannot be opened: " + address + (reason.empty() ? "" : " (" + reason + ")"),
+                           "");
+}
+
+// ------------------------------------------------------------------ host --
 
 void TK_player::ShowMainWindow()
 {
@@ -353,6 +553,13 @@ bool TK_player::HasCurrentUserForm() const
     return forms && forms->ShownFormCount() > 0;
 }
 
+void TK_player::StopTimeOut() { back_->TimeOutTimer()->stop(); }
+
+void TK_player::StartCommandEnded()
+{
+    for (const std::string& title : WatchesAtEnd) back_->OpenWatchWindow(title);
+}
+
 void TK_player::closeEvent(QCloseEvent* e)
 {
     try {
@@ -365,7 +572,9 @@ void TK_player::closeEvent(QCloseEvent* e)
         ClearProjectForRun();
         lock_->hide();
         e->accept();
-        QCoreApplication::quit();
+        // With "-Q", a failed run ends the player with a failure status.
+        const bool failed = run_.ExitStatus() != 0 || applicationRefused_;
+        QCoreApplication::exit(run_.QuitWhenDone && failed ? 1 : 0);
     } catch (const std::exception& x) {
         ShowException(&x);
         e->accept();

@@ -3,6 +3,7 @@
 #include "core/KContext.h"
 #include "core/files/Utils_file.h"
 #include "core/texts/Utils_str.h"
+#include "shell/player/logic/KAddress.h"
 #include "shell/player/logic/KRunLoop.h"
 #include "shell/start/KStartup.h"
 #include "shell/texts/KLanguage.h"
@@ -80,6 +81,22 @@ bool IsWebAddress(const std::string& text)
     return LowerCaseLatin(text.substr(0, colon)) != "file";
 }
 
+std::string AbsoluteTarget(const std::string& target, const std::string& cwd)
+{
+    if (target.empty() || IsWebAddress(target) || IsWebUrl(target) || IsPathSeparator(target[0])) return target;
+    // "name:" with letters before the colon is an address of some scheme
+    // ("file:", "mailto:", "about:").
+    const size_t colon = target.find(':');
+    if (colon != std::string::npos && colon >= 2 &&
+        target.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") == colon)
+        return target;
+    std::string dir = cwd;
+    if (!dir.empty() && !IsPathSeparator(dir.back())) dir += '/';
+    std::string rest = target;
+    while (rest.rfind("./", 0) == 0) rest.erase(0, 2);
+    return dir + rest;
+}
+
 TTargetAction ClassifyTarget(const std::string& target)
 {
     TTargetAction a;
@@ -91,7 +108,8 @@ TTargetAction ClassifyTarget(const std::string& target)
     // The last extension decides, so that "my.app.kvx" runs too.
     const std::string upper = UpperCaseLatin(name + ext);
     const bool kvx = upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".KVX") == 0;
-    a.Kind = kvx && !IsWebAddress(target) ? TTargetAction::TKind::RunApplication : TTargetAction::TKind::Navigate;
+    a.Kind = kvx && !IsWebAddress(target) && !IsWebUrl(target) ? TTargetAction::TKind::RunApplication
+                                                                : TTargetAction::TKind::Navigate;
     return a;
 }
 

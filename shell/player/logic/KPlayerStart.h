@@ -63,6 +63,10 @@ struct TTargetAction {
 TTargetAction ClassifyTarget(const std::string& target);
 // True for "scheme://..." with a scheme of letters other than "file".
 bool IsWebAddress(const std::string& text);
+// A target of the command line as the player opens it: a relative path is
+// taken in the folder cwd (ending with a separator); addresses and absolute
+// paths stay as they are.
+std::string AbsoluteTarget(const std::string& target, const std::string& cwd);
 
 // The UI language of a language name ("Russian" 1, "German" 2; anything
 // else -1: the language stays).

@@ -13,6 +13,7 @@
 #include "core/parse/KExec.h"
 #include "core/objects/KModule.h"
 #include "core/files/Utils_file.h"
+#include "shell/player/logic/KTimeOutCommand.h"
 
 namespace kv {
 
@@ -68,9 +69,8 @@ void LoadApplicationForRun(const std::string& path)
     try {
         OpenApplication(path);
     } catch (const EInOutError&) {
-        // A file that cannot be read or is damaged: its error window.
-        SetError(std::string(), 1, kErrApplicationFile);
-        Kv().Err.ErrorName = path;
+        // A missing, unreadable or damaged file: its error window.
+        SetApplicationLoadError(path);
     }
 }
 
@@ -168,23 +168,32 @@ private:
 void TRunLoop::RunApplication(std::string path)
 {
     TInterpreter& k = Kv();
+    // Whatever happens, the run's trust ends with it.
+    struct TEndTrust {
+        ~TEndTrust() { Kv().Origin.Untrusted = false; }
+    } endTrust;
+    exitStatus_ = 0;
     while (!path.empty()) {
         k.Err.ErrorPos = 0;
         std::string folder, name, ext;
         SplitPath(path, folder, name, ext);
         EnterFolder(folder);
         const std::string dir = CurrentProgramDirectory();
-        if (!ApplicationFromWeb) {
+        if (!k.Origin.FromWeb) {
             k.ApplicationDir = dir;
             k.CurrentFolder = dir;
+            k.Origin.Origin.clear();
+            k.Origin.OwnFolder.clear();
         }
         path = dir + name + ext;
+        k.Origin.Untrusted = k.Origin.FromWeb && !TrustWebApplications;
 
         {
             TShowOnUnwind guard(host_);
             Load(path);
         }
         if (k.Err.ErrorPos > 0) {
+            exitStatus_ = 1;
             ShowError(k.Err.ErrorCode);
             host_.ShowMainWindow();
             return;
@@ -192,16 +201,23 @@ void TRunLoop::RunApplication(std::string path)
 
         ResetRunSettings(WatchesSwitch);
         if (!HasStartCommand(MainModl(), "onProgramStart")) {
+            exitStatus_ = 1;
             Platform().ShowMessage(kNoStartCommandText, "");
+            // With "-Q" the player ends after the message.
+            if (QuitWhenDone) host_.CloseMainWindow();
             return;
         }
 
+        bool ok;
         {
             TShowOnUnwind guard(host_);
             host_.HideMainWindow();
-            ExecuteInModule(MainModl(), "onProgramStart", true);
+            ok = ExecuteInModule(MainModl(), "onProgramStart", true);
+            ProgramTimeOut().Disarm();
             host_.StopTimeOut();
+            host_.StartCommandEnded();
         }
+        if (!ok) exitStatus_ = 1;
         path.clear();
         if (k.Err.ErrorPos > 0 && k.Err.ErrorCode == kErrQuit) {
             if (k.Err.ErrorPos == 3) {

@@ -30,6 +30,8 @@ public:
     virtual bool HasCurrentUserForm() const { return false; }
     // The back form's time-out timer.
     virtual void StopTimeOut() {}
+    // The start command has returned; the project is still loaded.
+    virtual void StartCommandEnded() {}
 };
 
 // The busy state: a nesting counter whose 0 -> 1 and 1 -> 0 transitions call
@@ -77,9 +79,10 @@ void SetWatchesMenuVisible(bool visible);
 
 // The error of an application file that cannot be read or is damaged.
 inline constexpr int kErrApplicationFile = kErrInput;
-// Opens an application file into a cleared project (busy meanwhile); a file
-// that cannot be read or is damaged leaves error 73 pending with the path
-// as its name.
+// Opens an application file into a cleared project (busy meanwhile); a
+// missing file leaves error 92 pending, one that cannot be read or is
+// damaged error 73, both with the path as their name
+// (SetApplicationLoadError).
 void LoadApplicationForRun(const std::string& path);
 // Clears the project of the running application.
 void ClearProjectForRun();
@@ -94,7 +97,11 @@ public:
     TRunLoop& operator=(const TRunLoop&) = delete;
 
     // Runs the application at path (an empty path only clears the project
-    // and shows the main window). EInOutError when its folder cannot be entered.
+    // and shows the main window). EInOutError when its folder cannot be
+    // entered. An application from the web (Kv().Origin.FromWeb, set by the
+    // classification of its address) keeps the application folder it was
+    // given and runs untrusted unless TrustWebApplications is set; every
+    // other application runs trusted.
     void RunApplication(std::string path);
     // Runs text in module (busy when asked), shows its error, returns the
     // result of the execution (true for a normal end or a status).
@@ -109,9 +116,14 @@ public:
 
     bool QuitWhenDone = false;  // "-Q"
     bool WatchesSwitch = false; // "-W"
-    bool ApplicationFromWeb = false;
+    // The user's setting: applications from the web run trusted.
+    bool TrustWebApplications = false;
     // True once the exit status (255 at position 3) closed the player.
     bool ExitRequested() const { return exitRequested_; }
+    // The player's exit status after the last run: 1 when the application
+    // could not be loaded, had no start command or ended with an error
+    // (a stop included), else 0.
+    int ExitStatus() const { return exitStatus_; }
 
     // Replaceable steps (tests, the application loader).
     std::function<void(const std::string&)> Load = LoadApplicationForRun;
@@ -124,6 +136,7 @@ private:
     TPlayerHost& host_;
     TBusyCounter busy_;
     bool exitRequested_ = false;
+    int exitStatus_ = 0;
 };
 
 // For units that cannot reach the main window: SetBusy of the newest run loop.
