@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "core/KContext.h"
@@ -208,6 +209,26 @@ public:
     using TSequenceNode::TSequenceNode;
     void Execute() override;
 };
+
+// The statement of a list of one statement (nullptr for any other node): a
+// node that runs it itself calls TSequenceNode::AfterStatement after it, as
+// the list would.
+inline TNode* SingleStatement(TNode* n)
+{
+    return n && typeid(*n) == typeid(TSequence1Node) ? n->Child(0) : nullptr;
+}
+
+// Runs s (a statement list, or the statement that SingleStatement gave for
+// it, then) as the list would run.
+inline void RunStatements(TNode* list, TNode* single)
+{
+    if (single) {
+        single->Execute();
+        TSequenceNode::AfterStatement(Kv());
+    } else {
+        list->Execute();
+    }
+}
 
 class TTabNode : public TNode {
 public:

@@ -4,6 +4,7 @@
 
 #include "core/KContext.h"
 #include "core/nodes/KNodeFactory.h"
+#include "core/nodes/KNodes_Expr.h"
 #include "core/nodes/KOperands.h"
 #include "core/nodes/KSteps.h"
 #include "platform/KClock.h"
@@ -53,24 +54,36 @@ bool FitsInt(long double v) { return v >= -2147483648.0L && v <= 2147483647.0L; 
 
 namespace {
 
-// if c then s _if, and if c then s else t _if.
+// if c then s _if, and if c then s else t _if; a branch of one statement
+// is run by the if itself.
 class TIf1Node final : public TIfNode {
 public:
-    using TIfNode::TIfNode;
+    TIf1Node(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+        : TIfNode(t, pos, ch, n, p), then_(SingleStatement(children_[1]))
+    {
+    }
     void Execute() override
     {
-        if (children_[0]->GetBoolean()) children_[1]->Execute();
+        if (children_[0]->GetBoolean()) RunStatements(children_[1], then_);
     }
+private:
+    TNode* then_;
 };
 
 class TIf2Node final : public TIfNode {
 public:
-    using TIfNode::TIfNode;
+    TIf2Node(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+        : TIfNode(t, pos, ch, n, p), then_(SingleStatement(children_[1])), else_(SingleStatement(children_[2]))
+    {
+    }
     void Execute() override
     {
-        if (children_[0]->GetBoolean()) children_[1]->Execute();
-        else children_[2]->Execute();
+        if (children_[0]->GetBoolean()) RunStatements(children_[1], then_);
+        else RunStatements(children_[2], else_);
     }
+private:
+    TNode* then_;
+    TNode* else_;
 };
 
 } // namespace
@@ -321,6 +334,7 @@ TNode* IfCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammar
     if (n < 2) return nullptr;
     for (int i = 0; i < n; ++i)
         if (!ch[i]) return BuildAt<TIfNode>(t, pos, ch, n, p);
+    if (TNode* fused = NewIfOfComparison(t, pos, ch, n, p)) return fused;
     if (n == 2) return BuildAt<TIf1Node>(t, pos, ch, n, p);
     if (n == 3) return BuildAt<TIf2Node>(t, pos, ch, n, p);
     return BuildAt<TIfNode>(t, pos, ch, n, p);

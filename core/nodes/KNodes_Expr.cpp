@@ -5,6 +5,7 @@
 
 #include "core/KContext.h"
 #include "core/nodes/KNodeFactory.h"
+#include "core/nodes/KNodes_Control.h"
 #include "core/nodes/KNodes_Tab.h"
 #include "core/nodes/KOperands.h"
 
@@ -332,7 +333,7 @@ public:
 };
 
 template <class Base, class Op, int Shift>
-TNode* ArithmAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+TNode* ArithmAction(const TSource& t, int&, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n != 2 || !ch[0] || !ch[1]) return nullptr;
     const int at = ch[1]->Position() + Shift;
@@ -352,7 +353,7 @@ public:
     long double GetNumber() override { return -A::Get(children_[0]); }
 };
 
-TNode* MinusMAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
+TNode* MinusMAction(const TSource& t, int&, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n != 1 || !ch[0]) return nullptr;
     const int at = ch[0]->Position();
@@ -381,15 +382,54 @@ struct TNotEqual {
     static bool Test(long double a, long double b) { return a != b; }
 };
 
-template <class Cmp, class A, class B>
-class TCompareForms final : public TCompNode {
+// A comparison of numbers made for the forms of its operands.
+class TNumberComparison : public TCompNode {
 public:
     using TCompNode::TCompNode;
+    // if this then s _if or if this then s else t _if, made for the same
+    // forms (ch: this, s and t).
+    virtual TNode* MakeIf(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p) = 0;
+};
+
+// if a cmp b then s _if, and if a cmp b then s else t _if: the comparison's
+// operands read and compared here, as its GetBoolean would (the comparison
+// stays the if's first child).
+template <class Cmp, class A, class B>
+class TIfCompare final : public TIfNode {
+public:
+    TIfCompare(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+        : TIfNode(t, pos, ch, n, p), a_(ch[0]->Child(0)), b_(ch[0]->Child(2)), then_(SingleStatement(ch[1])),
+          elseList_(n == 3 ? ch[2] : nullptr), else_(SingleStatement(elseList_))
+    {
+    }
+    void Execute() override
+    {
+        const long double a = A::Get(a_);
+        const long double b = B::Get(b_);
+        if (Cmp::Test(a, b)) RunStatements(children_[1], then_);
+        else if (elseList_) RunStatements(elseList_, else_);
+    }
+private:
+    TNode* a_;
+    TNode* b_;
+    TNode* then_;
+    TNode* elseList_;
+    TNode* else_;
+};
+
+template <class Cmp, class A, class B>
+class TCompareForms final : public TNumberComparison {
+public:
+    using TNumberComparison::TNumberComparison;
     bool GetBoolean() override
     {
         const long double a = A::Get(children_[0]);
         const long double b = B::Get(children_[2]);
         return Cmp::Test(a, b);
+    }
+    TNode* MakeIf(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p) override
+    {
+        return new TIfCompare<Cmp, A, B>(t, pos, ch, n, p);
     }
 };
 
@@ -542,6 +582,15 @@ TNode* CompAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarP
     }
     return Build<TCompNode>(t, at, ch, n, p);
 }
+TNode* NewIfOfComparison(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2 && n != 3) return nullptr;
+    for (int i = 0; i < n; ++i)
+        if (!ch[i]) return nullptr;
+    auto* c = dynamic_cast<TNumberComparison*>(ch[0]);
+    return c ? c->MakeIf(t, pos, ch, n, p) : nullptr;
+}
+
 TNode* SIntAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n != (p.value == kOneCharacter ? 2 : 3)) return nullptr;

@@ -258,6 +258,11 @@ void SubstringRange(TNode* from, TNode* to, int len, int& a, int& b);
 TNode* FEqaAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 
 // The grammar actions of this unit.
+// if c then s _if and if c then s else t _if (ch: c, s and t) for a
+// comparison c of numbers made for the forms of its operands: a node that reads the operands and compares them
+// itself; nullptr for any other c.
+TNode* NewIfOfComparison(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p);
+
 TActionTable ExpressionActions();
 
 } // namespace kv

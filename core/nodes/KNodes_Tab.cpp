@@ -107,9 +107,15 @@ long double* TRLeftArrayNode::Element()
     CheckKind(*this, a, kArrNumber);
     if (index_ && a.DimCount() == 1) {
         // One index: read without a call; checked, then rounded, as
-        // ArrayFlatIndex does.
-        const long double k = ReadOperand(static_cast<TNumberForm>(indexForm_), index_);
+        // ArrayFlatIndex does. A whole number in a cell is checked as an
+        // integer.
+        const TNumberForm form = static_cast<TNumberForm>(indexForm_);
         const int32_t low = a.Low(1);
+        int64_t i;
+        if (const long double* cell = OperandCell(form, index_);
+            cell && ExactInteger(cell, i) && low <= i && i <= a.High(1))
+            return &a.Numbers()[static_cast<size_t>(i - low)];
+        const long double k = ReadOperand(form, index_);
         if (__builtin_expect(!(low <= k && k <= a.High(1)), 0)) RaiseOutOfRange(*Child(1), k, low, a.High(1));
         return &a.Numbers()[static_cast<size_t>(RoundedToInt64(k) - low)];
     }

@@ -115,6 +115,41 @@ inline long double ReadOperand(TNumberForm f, TNode* n)
     return n->GetNumber();
 }
 
+// The cell of an operand of form f that lies in one (a constant, a variable,
+// a parameter or local), else nullptr.
+inline const long double* OperandCell(TNumberForm f, TNode* n)
+{
+    switch (f) {
+    case TNumberForm::Constant: return TConstOperand::Cell(n);
+    case TNumberForm::Variable: return TVarOperand::Cell(n);
+    case TNumberForm::Local: return TLocalOperand::Cell(n);
+    case TNumberForm::Node:
+    case TNumberForm::Element: break;
+    }
+    return nullptr;
+}
+
+// The whole number the 80-bit number at p holds, read off its bits with
+// integer operations: false for a number with a fraction, one of 2^63 or
+// more in magnitude, or no number (these take the floating-point way).
+inline bool ExactInteger(const long double* p, int64_t& out)
+{
+    const TNumberBits b = TNumberBits::Of(p);
+    const int biased = b.high & 0x7fff;
+    if (biased < 16383) {
+        if (biased != 0 || b.low != 0) return false;
+        out = 0; // either zero
+        return true;
+    }
+    const int e = biased - 16383;
+    if (e > 62 || !(b.low >> 63)) return false; // too large, or not a normal number
+    const int shift = 63 - e;
+    if (b.low & ((uint64_t(1) << shift) - 1)) return false;
+    const int64_t m = static_cast<int64_t>(b.low >> shift);
+    out = (b.high & 0x8000) ? -m : m;
+    return true;
+}
+
 // Stores the value of an operand of form f at p (bits copied when they lie
 // in a cell).
 inline void StoreOperand(TNumberForm f, TNode* n, long double* p)
