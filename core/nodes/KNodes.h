@@ -220,7 +220,7 @@ inline TNode* SingleStatement(TNode* n)
 
 // Runs s (a statement list, or the statement that SingleStatement gave for
 // it, then) as the list would run.
-inline void RunStatements(TNode* list, TNode* single)
+[[gnu::always_inline]] inline void RunStatements(TNode* list, TNode* single)
 {
     if (single) {
         single->Execute();

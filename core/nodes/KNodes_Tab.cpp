@@ -111,9 +111,9 @@ long double* TRLeftArrayNode::Element()
         // integer.
         const TNumberForm form = static_cast<TNumberForm>(indexForm_);
         const int32_t low = a.Low(1);
-        int64_t i;
+        int32_t i;
         if (const long double* cell = OperandCell(form, index_);
-            cell && ExactInteger(cell, i) && low <= i && i <= a.High(1))
+            cell && SmallWholeNumber(cell, i) && low <= i && i <= a.High(1))
             return &a.Numbers()[static_cast<size_t>(i - low)];
         const long double k = ReadOperand(form, index_);
         if (__builtin_expect(!(low <= k && k <= a.High(1)), 0)) RaiseOutOfRange(*Child(1), k, low, a.High(1));

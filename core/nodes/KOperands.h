@@ -129,24 +129,23 @@ inline const long double* OperandCell(TNumberForm f, TNode* n)
     return nullptr;
 }
 
-// The whole number the 80-bit number at p holds, read off its bits with
-// integer operations: false for a number with a fraction, one of 2^63 or
-// more in magnitude, or no number (these take the floating-point way).
-inline bool ExactInteger(const long double* p, int64_t& out)
+// The whole number of magnitude below 2^31 that the 80-bit number at p
+// holds, read off its bits with a few integer operations (an index's way):
+// false for a number with a fraction, a larger one, or no number (these
+// take the floating-point way).
+inline bool SmallWholeNumber(const long double* p, int32_t& out)
 {
     const TNumberBits b = TNumberBits::Of(p);
-    const int biased = b.high & 0x7fff;
-    if (biased < 16383) {
-        if (biased != 0 || b.low != 0) return false;
-        out = 0; // either zero
+    const unsigned e = static_cast<unsigned>(b.high & 0x7fff) - 16383u; // wraps below 1
+    if (__builtin_expect(e <= 30u, 1)) {
+        const unsigned shift = 63u - e;
+        const uint64_t m = b.low >> shift;
+        if ((m << shift) != b.low || static_cast<int64_t>(b.low) >= 0) return false; // a fraction, or no normal number
+        out = (b.high & 0x8000) ? -static_cast<int32_t>(m) : static_cast<int32_t>(m);
         return true;
     }
-    const int e = biased - 16383;
-    if (e > 62 || !(b.low >> 63)) return false; // too large, or not a normal number
-    const int shift = 63 - e;
-    if (b.low & ((uint64_t(1) << shift) - 1)) return false;
-    const int64_t m = static_cast<int64_t>(b.low >> shift);
-    out = (b.high & 0x8000) ? -m : m;
+    if ((b.high & 0x7fff) != 0 || b.low != 0) return false;
+    out = 0; // either zero
     return true;
 }
 

@@ -231,11 +231,10 @@ TEST_F(NodesTest, SequenceRunsItsChildrenInOrder)
 
 
 
-// Array indices and the whole-number loop variable are read off the bits of
-// 80-bit numbers: only numbers that are exactly whole (and of less than 2^63
-// in magnitude) are taken that way, every other one goes the floating-point
-// way.
-TEST(NumberBits, ExactIntegersAreReadOffTheBits)
+// Array indices are read off the bits of 80-bit numbers when they are
+// whole numbers of magnitude below 2^31; every other number goes the
+// floating-point way.
+TEST(NumberBits, SmallWholeNumbersAreReadOffTheBits)
 {
     const long double inf = std::numeric_limits<long double>::infinity();
     const long double nan = std::numeric_limits<long double>::quiet_NaN();
@@ -243,34 +242,39 @@ TEST(NumberBits, ExactIntegersAreReadOffTheBits)
     struct {
         long double v;
         bool whole;
-        int64_t i;
+        int32_t i;
     } cases[] = {
         {0.0L, true, 0},           {-0.0L, true, 0},
         {1.0L, true, 1},           {-1.0L, true, -1},
         {100.0L, true, 100},       {-3.0L, true, -3},
-        {4611686018427387904.0L /* 2^62 */, true, int64_t(1) << 62},
-        {9223372036854775807.0L /* 2^63 - 1 */, true, std::numeric_limits<int64_t>::max()},
-        {9223372036854775808.0L /* 2^63 */, false, 0},
-        {-9223372036854775808.0L, false, 0},
+        {2147483647.0L, true, 2147483647},
+        {-2147483647.0L, true, -2147483647},
+        {2147483648.0L, false, 0}, {-2147483648.0L, false, 0},
+        {1e18L, false, 0},
         {0.5L, false, 0},          {2.5L, false, 0},
-        {-1.25L, false, 0},        {1e18L + 0.5L, false, 0},
-        {1e18L, true, 1000000000000000000},
-        {denormal, false, 0},      {inf, false, 0},
-        {-inf, false, 0},          {nan, false, 0},
+        {-1.25L, false, 0},        {1e6L + 0.5L, false, 0},
+        {2147483646.5L, false, 0}, {denormal, false, 0},
+        {inf, false, 0},           {-inf, false, 0},
+        {nan, false, 0},
     };
     for (const auto& c : cases) {
-        int64_t i = 12345;
-        EXPECT_EQ(ExactInteger(&c.v, i), c.whole) << static_cast<double>(c.v);
-        // The bits of a whole number written from an integer read back as it.
+        int32_t i = 12345;
+        EXPECT_EQ(SmallWholeNumber(&c.v, i), c.whole) << static_cast<double>(c.v);
         if (c.whole) {
             EXPECT_EQ(i, c.i) << static_cast<double>(c.v);
+            // The bits of a whole number written from an integer read back as it.
             long double w = 0;
             TNumberBits::OfInteger(c.i).StoreTo(&w);
             EXPECT_EQ(w, static_cast<long double>(c.i));
-            EXPECT_TRUE(ExactInteger(&w, i));
+            EXPECT_TRUE(SmallWholeNumber(&w, i));
             EXPECT_EQ(i, c.i);
         }
     }
+    // A number that is not normal (an integer bit of 0) is no whole number.
+    long double unnormal = 0;
+    TNumberBits{uint64_t(1) << 62, 16383 + 1}.StoreTo(&unnormal);
+    int32_t i = 0;
+    EXPECT_FALSE(SmallWholeNumber(&unnormal, i));
 }
 
 } // namespace
