@@ -8,7 +8,8 @@ gives each command's median over the rounds and its ratio to Kivrel's.
 
     bench/pairs.py [--rounds N] [--only NAME ...]
 
-KVRUN names the kvrun to time (default: build/bin/kvrun of this checkout).
+KVRUN names the kvrun to time (default: build/bin/kvrun of this checkout);
+KVRUN_BEFORE, if set, an earlier kvrun timed beside it ("before").
 """
 import argparse
 import os
@@ -20,6 +21,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 KVRUN = os.environ.get("KVRUN", os.path.join(HERE, "..", "build", "bin", "kvrun"))
+# KVRUN_BEFORE: another kvrun (an earlier build) timed beside it, if given.
+BEFORE = os.environ.get("KVRUN_BEFORE")
 
 
 def spawn_time(argv):
@@ -57,13 +60,18 @@ def cases(tmp):
     def case(name, kivrel, peers):
         out.append((name, [("kivrel", kivrel)] + [p for p in peers if p[1]]))
 
+    before = lambda *args: [("before", BEFORE and [BEFORE] + list(args))]
     case("loop", [KVRUN, "-d", b("loop.kv"), "-e", "loop"],
-         [("lua5.4", lua and [lua, b("loop.lua")])])
+         before("-d", b("loop.kv"), "-e", "loop") +
+         [("lua5.4", lua and [lua, b("loop.lua")]), ("python3", [py, b("loop.py")])])
     case("fib(25)", [KVRUN, "-d", b("fib.kv"), "-x", "fib(25)"],
-         [("lua5.4", lua and [lua, b("fib.lua")])])
+         before("-d", b("fib.kv"), "-x", "fib(25)") +
+         [("lua5.4", lua and [lua, b("fib.lua")]), ("python3", [py, b("fib.py")])])
     case("calls", [KVRUN, "-d", b("calls.kv"), "-e", "loop"],
-         [("lua5.4", lua and [lua, b("calls.lua")])])
+         before("-d", b("calls.kv"), "-e", "loop") +
+         [("lua5.4", lua and [lua, b("calls.lua")]), ("python3", [py, b("calls.py")])])
     case("start-up", [KVRUN, "-e", ""],
+         before("-e", "") +
          [("lua5.4", lua and [lua, "-e", ""]), ("python3", [py, "-S", "-c", ""])])
     case("append", [KVRUN, "-d", b("append.kv"), "-e", "run"],
          [("python3", [py, b("append.py")])])
@@ -77,7 +85,9 @@ def cases(tmp):
         enum = write(tmp, "enum%d.kv" % n, "Big = Enum(%s);\n" % items)
         case("%d enumeration items" % n, [KVRUN, "-d", enum], [])
     if octave:
-        out.append(("loop (octave)", [("octave", [octave, "--no-gui", "-q", b("loop.m")])]))
+        for name, script in (("loop", "loop.m"), ("fib(25)", "fib.m"), ("calls", "calls.m")):
+            out.append((name + " (octave)", [("octave", [octave, "--no-gui", "-q", b(script)])]))
+        out.append(("start-up (octave)", [("octave", [octave, "--no-gui", "-q", "--eval", "1"])]))
     return out
 
 
@@ -102,7 +112,7 @@ def main():
             cells = []
             for (label, _), m in zip(cmds, medians):
                 cell = "%s %.4f s" % (label, m)
-                if label != "kivrel" and cmds[0][0] == "kivrel":
+                if label != "kivrel" and cmds[0][0] == "kivrel" and label != "before":
                     cell += " (kivrel %.2fx)" % (medians[0] / m)
                 cells.append(cell)
             print("%-24s %s" % (name, "   ".join(cells)), flush=True)

@@ -142,7 +142,10 @@ int LoadGrammarBytes(const std::string& bytes)
     auto g = std::make_unique<TGrammar>();
     std::vector<TRawLinks> links;
     std::vector<uint16_t> rawArgs;
-    rawArgs.reserve(bytes.size() / 8);
+    // Each argument is a word of the file: room for as many as it can hold
+    // is reserved at once (pages of it that are not used are never touched),
+    // so that the list is never copied while it grows.
+    rawArgs.reserve(bytes.size() / 2);
     std::vector<std::pair<TMetaNode**, uint16_t>> bindings;
     try {
         TByteReader r(bytes);
