@@ -16,7 +16,7 @@ namespace kv {
 
 bool TMetaNode::IsArgument(const TMetaNode* n) const
 {
-    return std::find(args.begin(), args.end(), n) != args.end();
+    return std::find(args.begin(), args.end(), n->index) != args.end();
 }
 
 // ================================================================ registry
@@ -178,6 +178,7 @@ int LoadGrammarBytes(const std::string& bytes)
             if (tag < 1 || tag > 4) continue; // stray tag bytes are skipped one by one
             if (count >= m) throw TBadFile{"more node records than announced"};
             TMetaNode& node = g->nodes[count + 1];
+            node.index = static_cast<uint16_t>(count + 1);
             TRawLinks& l = links[count + 1];
             if (tag == 1) {
                 node.kind = 'm';
@@ -229,15 +230,16 @@ int LoadGrammarBytes(const std::string& bytes)
             if (idx > m) throw TBadFile{"node index out of range"};
             return &g->nodes[idx];
         };
-        g->args.reserve(rawArgs.size());
-        for (uint16_t a : rawArgs) g->args.push_back(at(a));
+        for (uint16_t a : rawArgs)
+            if (a > m) throw TBadFile{"node index out of range"};
+        g->args = std::move(rawArgs);
         for (size_t i = 1; i <= m; ++i) {
             TMetaNode* nd = &g->nodes[i];
             const TRawLinks& l = links[i];
             nd->alt = at(l.alt);
             nd->next = at(l.next);
             if (nd->kind == 'b') nd->entry = at(l.entry);
-            if (nd->kind == 'f') nd->args = std::span<TMetaNode* const>(g->args.data() + l.firstArg, l.argCount);
+            if (nd->kind == 'f') nd->args = std::span<const uint16_t>(g->args.data() + l.firstArg, l.argCount);
         }
     } catch (const ESyntaxError& e) {
         kv.LastParse->message = e.what();

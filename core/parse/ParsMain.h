@@ -41,6 +41,7 @@ using NodeFactory = TNode* (*)(const TSource& text, int& pos, TNode** children, 
 // (all in TGrammar).
 struct TMetaNode {
     char kind = 'm';
+    uint16_t index = 0;                // its number in the grammar's list (1..M)
     TMetaNode* next = nullptr;
     TMetaNode* alt = nullptr;
     TMetaNode* entry = nullptr;        // 'b'
@@ -48,7 +49,7 @@ struct TMetaNode {
     std::string_view name;             // display name for expected items; may be empty
     std::string_view literal;          // 's'
     TGrammarParam param;               // 'f'
-    std::span<TMetaNode* const> args;  // 'f': argument graph nodes
+    std::span<const uint16_t> args;    // 'f': the numbers of its argument graph nodes
 
     bool IsArgument(const TMetaNode* n) const;
 };
@@ -95,7 +96,7 @@ private:
 struct TGrammar {
     std::vector<std::string> strings; // 1..N in file order (index 0 unused)
     std::vector<TMetaNode> nodes;     // 1..M (index 0 unused)
-    std::vector<TMetaNode*> args;     // the argument lists of the action nodes, one after the other
+    std::vector<uint16_t> args;       // the argument lists of the action nodes (node numbers), one after the other
     std::deque<TStringArr> lineSets;  // the lines of the text parameters of action nodes
 };
 
