@@ -1,7 +1,5 @@
 #include "core/errors/KStackGuard.h"
 
-#include <cstdint>
-
 #include "core/KContext.h"
 #include "platform/KProcess.h"
 
@@ -12,29 +10,21 @@ namespace {
 // What must stay free below the deepest frame the guard lets through: room
 // for the library and system calls that a statement may still make.
 constexpr uintptr_t kReserve = 512u * 1024u;
-constexpr uintptr_t kCallReserve = kReserve + 128u * 1024u;
-
-[[gnu::noinline]] bool StackLow(uintptr_t reserve)
-{
-    const uintptr_t limit = StackLowAddress();
-    if (limit == 0) return false;
-    char here;
-    const uintptr_t sp = reinterpret_cast<uintptr_t>(&here);
-    return sp < limit + reserve;
-}
-
 } // namespace
 
-bool NativeStackLow() { return StackLow(kReserve); }
+constinit thread_local uintptr_t tNativeStackFloor = 0;
 
-bool NativeStackLowForCalls() { return StackLow(kCallReserve); }
-
-void CheckNativeStack(const std::string& source, int pos)
+uintptr_t NativeStackFloor()
 {
-    if (NativeStackLowForCalls()) {
-        Kv().Err.RangeLow = Kv().NestedCalls;
-        RaiseError(source, pos, kErrRecursion);
-    }
+    const uintptr_t limit = StackLowAddress();
+    tNativeStackFloor = limit == 0 ? 1 : limit + kReserve;
+    return tNativeStackFloor;
+}
+
+void RaiseStackExhausted(const std::string& source, int pos)
+{
+    Kv().Err.RangeLow = Kv().NestedCalls;
+    RaiseError(source, pos, kErrRecursion);
 }
 
 TNestedCall::TNestedCall(const std::string& source, int pos, bool returnable) : returnable_(returnable)
