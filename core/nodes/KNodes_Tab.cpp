@@ -155,12 +155,7 @@ void TSLeftArrayNode::GetString(std::string& out)
 {
     Arrr& a = ArrayOf(Child(0));
     CheckKind(*this, a, kArrString);
-    int64_t flat = FixedPosition();
-    if (flat <= 0) {
-        flat = ArrayFlatIndex(*this, a, 1);
-    } else if (flat > static_cast<int64_t>(a.Strings().size())) {
-        RaiseError(Text(), position_, kErrIndexCount);
-    }
+    const int64_t flat = ArrayFlatIndex(*this, a, 1);
     const size_t i = static_cast<size_t>(flat - 1);
     if (a.StringUnset(i)) RaiseError(Text(), position_, kErrUndefinedValue);
     out = a.Strings()[i];

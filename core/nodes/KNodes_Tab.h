@@ -81,16 +81,11 @@ public:
     using TSLeftNode::TSLeftNode;
     void* GetRef() override;
     void GetString(std::string& out) override;
-protected:
-    // The fixed flat position of the element, 0 when the indices give it.
-    virtual int64_t FixedPosition() { return 0; }
 };
 
 class TSLeftArrayElementNode : public TFixableArrayElement<TSLeftArrayNode, kArrString> {
 public:
     using TFixableArrayElement::TFixableArrayElement;
-protected:
-    int64_t FixedPosition() override { return flat; }
 };
 
 class TCopyTabNode : public TTabNode {
