@@ -316,7 +316,9 @@ long double RunNumberCall(TNode& node, TCallState& call, Subprog& s)
         kv.Err.RangeLow = kv.MaxRecursionDepth;
         RaiseError(node.Text(), node.Position(), kErrRecursion);
     }
-    CheckNativeStack(node.Text(), node.Position());
+    // Counted among the nested calls (return ends it; the stack guard names
+    // how deep the calls nest).
+    TNestedCall nested(node.Text(), node.Position(), true);
     const size_t n = static_cast<size_t>(node.Count() - 1);
     if (__builtin_expect(n != s.ArgumentSlots.size(), 0)) RaiseError(node.Text(), node.Position(), kErrOpenParenExpected);
     TFrame* caller = kv.CurrentFrame;
