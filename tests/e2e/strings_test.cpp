@@ -104,6 +104,10 @@ TEST(KvrunStrings, ArrayExtentsAndBounds)
          "error 149 at 13: Array length for each of dimensions cannot be less then 1\n", 1},
         {{"-d", kData, "-x", "extent(a, 3)"}, "", "error 18 at 12: Parameter must be in [ 1 .. 2 ], but is equal to 3\n", 1},
         {{"-d", kData, "-x", "lowBound(a)"}, "", "error 96 at 10: Expected 1-dimensional array\n", 1},
+        // a new high bound moves the low bound along; the data stays
+        {{"-d", kData, "-e", "fill; highBound(a, 1) = 2; lowBound(v) = 10", "-x", "lowBound(a, 1)", "-x", "a[-1, 3]",
+          "-x", "highBound(v)"},
+         "-2\n 23\n 14\n", "", 0},
     });
 }
 
@@ -120,6 +124,9 @@ TEST(KvrunStrings, SplittingAndSmoothing)
         {{"-d", kData, "-e", "names[1] = 'p-q'; names[2] = '-'; split(names[1]) to names at names[2]", "-x", "joined(names)"},
          "[p][q]\n", "", 0},
         {{"-d", kData, "-e", "split('a') to parts at grid"}, "", "error 96 at 24: Expected 1-dimensional array\n", 1},
+        // a two-dimensional target becomes the one-dimensional list of pieces
+        {{"-d", kData, "-e", "grid[2, 2] = 'z'; split('a,b') to grid at ','", "-x", "dimensions(grid)", "-x", "joined(grid)"},
+         " 1\n[a][b]\n", "", 0},
         {{"-d", kData, "-e", "for i = 1..4 do for j = 1..4 do field[i, j] = i * j _for _for; smooth(field, 3, 2)", "-x",
           "extent(field, 1)", "-x", "extent(field, 2)", "-x", "field[1, 1]", "-x", "field[2, 3]"},
          " 2\n 3\n 3\n 10\n", "", 0},
