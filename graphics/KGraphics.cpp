@@ -1,12 +1,20 @@
 #include "graphics/KGraphics.h"
 
+#include "graphics/KNodes_Figure.h"
+#include "graphics/KNodes_GraphQuery.h"
 #include "graphics/KPcx.h"
 
 namespace kv {
 
 namespace {
 
-TActionTable GraphicsActions() { return {}; }
+TActionTable GraphicsActions()
+{
+    TActionTable t;
+    AppendActions(t, FigureActions());
+    AppendActions(t, GraphQueryActions());
+    return t;
+}
 
 } // namespace
 
