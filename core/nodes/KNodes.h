@@ -137,6 +137,8 @@ public:
     virtual ~TFixableElement() = default;
     virtual int64_t FlatIndexNow() = 0;
     virtual void* RefAt(int64_t flatIndex) = 0;
+    // Whether the element at a flat position was never given a value.
+    virtual bool UnsetAt(int64_t) { return false; }
 };
 
 // ---- families

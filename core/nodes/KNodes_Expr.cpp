@@ -641,6 +641,15 @@ std::string* StringCell(TNode* n)
     return nullptr;
 }
 
+// The same cell taken to read (an unset element behind a reference is 76).
+std::string* StringCellToRead(TNode* n)
+{
+    const std::type_info& t = typeid(*n);
+    if (t == typeid(TSLeftVar)) return static_cast<TSLeftVar*>(n)->Cell();
+    if (t == typeid(TLocalStrNode)) return static_cast<TLocalStrNode*>(n)->ReadCell();
+    return nullptr;
+}
+
 // Whether a and b are string variables or string parameters or locals that
 // stand for the same cell whenever they are read.
 bool SameStringVariable(TNode* a, TNode* b)
@@ -664,8 +673,9 @@ public:
         TNode* concat = children_[1];
         std::string tail;
         concat->Child(1)->GetString(tail);
-        std::string* from = StringCell(concat->Child(0));
+        std::string* from = StringCellToRead(concat->Child(0));
         std::string* to = StringCell(children_[0]);
+        CheckStringGrowth(from->size(), tail.size(), concat->Text(), concat->Position());
         if (from == to) {
             to->append(tail);
             return;

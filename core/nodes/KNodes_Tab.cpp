@@ -142,6 +142,13 @@ void* ArrayElementAt(TNode& node, uint8_t kind, int64_t flatIndex)
     return kind == kArrNumber ? static_cast<void*>(&a.Numbers()[i]) : &a.Strings()[i];
 }
 
+bool ArrayStringUnsetAt(TNode& node, int64_t flatIndex)
+{
+    Arrr& a = ArrayOf(node.Child(0));
+    CheckKind(node, a, kArrString);
+    return flatIndex > 0 && a.StringUnset(static_cast<size_t>(flatIndex - 1));
+}
+
 void* TSLeftArrayNode::GetRef()
 {
     Arrr& a = ArrayOf(Child(0));

@@ -55,6 +55,8 @@ protected:
 // The element of array node of that element kind at a flat position (a
 // fixed one: the array's kind and size are checked again, errors 67 and 75).
 void* ArrayElementAt(TNode& node, uint8_t kind, int64_t flatIndex);
+// Whether the string element of array node at a flat position is unset.
+bool ArrayStringUnsetAt(TNode& node, int64_t flatIndex);
 // The flat position that the indices of an array node give now.
 int64_t ArrayFlatIndexNow(TNode& node);
 
@@ -67,6 +69,7 @@ public:
     using Base::Base;
     int64_t FlatIndexNow() override { return ArrayFlatIndexNow(*this); }
     void* RefAt(int64_t flatIndex) override { return ArrayElementAt(*this, Kind, flatIndex); }
+    bool UnsetAt(int64_t flatIndex) override { return Kind != kArrNumber && ArrayStringUnsetAt(*this, flatIndex); }
 };
 
 class TRLeftArrayElementNode : public TFixableArrayElement<TRLeftArrayNode, kArrNumber> {

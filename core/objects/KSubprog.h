@@ -196,7 +196,7 @@ class TLocalStrNode : public TSLeftNode {
 public:
     TLocalStrNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p, const SubPrgVar& v);
     void* GetRef() override;
-    void GetString(std::string& out) override { out = *Cell(); }
+    void GetString(std::string& out) override { out = *ReadCell(); }
     void SetValue(const std::string& v) override { *Cell() = v; }
     void TakeValue(std::string&& v) override { *Cell() = std::move(v); }
     std::string* Cell()
@@ -205,8 +205,17 @@ public:
         if (__builtin_expect(f && valueSlot_ < f->count, 1)) return &f->base[valueSlot_].str;
         return static_cast<std::string*>(GetRef());
     }
+    // The cell to read: by reference to a string-array element that was
+    // never given a value, error 76 (Cell is taken to write and marks it set).
+    std::string* ReadCell()
+    {
+        TFrame* f = Kv().CurrentFrame;
+        if (__builtin_expect(f && valueSlot_ < f->count, 1)) return &f->base[valueSlot_].str;
+        return ReferencedToRead();
+    }
     bool SameSlot(const TLocalStrNode& o) const { return slot_ == o.slot_ && byRef_ == o.byRef_; }
 private:
+    std::string* ReferencedToRead();
     int slot_;
     bool byRef_;
     size_t valueSlot_;

@@ -221,6 +221,19 @@ void* TLocalStrNode::GetRef()
     return byRef_ ? ReferencedCell(*this, s) : &s.str;
 }
 
+std::string* TLocalStrNode::ReferencedToRead()
+{
+    TFrameSlot& s = CurrentSlot(*this, slot_);
+    if (byRef_ && s.arg && s.element > 0)
+        if (auto* fixed = dynamic_cast<TFixableElement*>(s.arg))
+            if (InCallerFrame(s, [&] { return fixed->UnsetAt(s.element); }))
+                RaiseError(Text(), position_, kErrUndefinedValue);
+    // Passed on by reference from an outer call: read it there.
+    if (byRef_ && s.arg && s.element == 0 && typeid(*s.arg) == typeid(TLocalStrNode))
+        return InCallerFrame(s, [&] { return static_cast<TLocalStrNode*>(s.arg)->ReadCell(); });
+    return byRef_ ? static_cast<std::string*>(ReferencedCell(*this, s)) : &s.str;
+}
+
 TNode* LocalAccessNode(const TSource& text, TNode** ch, int n, const TGrammarParam& p, bool wantString)
 {
     if (n != 1) return nullptr;

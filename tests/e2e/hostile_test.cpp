@@ -122,6 +122,27 @@ TEST(Hostile, UnsetStringArrayElements)
     });
 }
 
+// An unset element passed by reference is read as unset inside the callee,
+// also when it is passed on and when it is appended to; written there, it is set.
+TEST(Hostile, UnsetStringElementsPassedByReference)
+{
+    kvtest::TempDir dir;
+    const std::string d = Write(dir / "d.kv",
+                                "a = Array[1..3] of String; "
+                                "function show(var s: String): String result = s + '|' _function; "
+                                "function outer(var s: String): String import show; result = show(s) _function; "
+                                "procedure app(var s: String) s = s + 'z' _procedure; "
+                                "procedure put(var s: String) s = 'y' _procedure");
+    Check({
+        {With(d, {"-e", "a[1] = 'x'", "-x", "show(a[1])", "-x", "outer(a[1])", "-x", "show(a[2])"}), "x|\nx|\n",
+         "error 76 at 74: Undefined value\n", 1},
+        // Passed on, it is named where the outer body reads it.
+        {With(d, {"-x", "outer(a[2])"}), "", "error 76 at 158: Undefined value\n", 1},
+        {With(d, {"-e", "app(a[2])"}), "", "error 76 at 205: Undefined value\n", 1},
+        {With(d, {"-e", "a[2] = 'q'; app(a[2]); put(a[3])", "-x", "a[2] + a[3]"}), "qzy\n", "", 0},
+    });
+}
+
 TEST(Hostile, EnumerationsThatShareItems)
 {
     kvtest::TempDir dir;
