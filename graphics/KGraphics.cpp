@@ -1,12 +1,18 @@
 #include "graphics/KGraphics.h"
 
+#include "graphics/KNodes_Plot.h"
 #include "graphics/KPcx.h"
 
 namespace kv {
 
 namespace {
 
-TActionTable GraphicsActions() { return {}; }
+TActionTable GraphicsActions()
+{
+    TActionTable all;
+    AppendActions(all, PlotActions());
+    return all;
+}
 
 } // namespace
 
