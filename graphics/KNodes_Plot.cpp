@@ -13,6 +13,7 @@
 #include "core/nodes/KNodeFactory.h"
 #include "core/objects/KMdObjs.h"
 #include "graphics/KivrelGraph.h"
+#include "platform/KMemory.h"
 
 namespace kv {
 
@@ -59,10 +60,15 @@ Tabl& TwoDimensional(TNode* n)
 }
 
 // A block of reals for count points; a count that cannot be had is error 63
-// at the node that gave it (the statement changes nothing).
+// at the node that gave it (the statement changes nothing). The graph keeps
+// copies of what it is given, so a block of more than an eighth of the
+// machine's memory is refused before it is made: filling a block the system
+// only pretends to give would end the program instead.
 std::vector<long double> Block(uint64_t count, TNode& node, TNode* at)
 {
-    if (count > std::numeric_limits<std::size_t>::max() / sizeof(long double))
+    static const uint64_t memory = PhysicalMemoryBytes();
+    if (count > std::numeric_limits<std::size_t>::max() / sizeof(long double) ||
+        (memory > 0 && count > memory / 8 / sizeof(long double)))
         RaiseError(node.Text(), at->Position(), kErrOutOfMemory);
     try {
         return std::vector<long double>(static_cast<std::size_t>(count));
