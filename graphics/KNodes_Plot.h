@@ -1,7 +1,7 @@
 #pragma once
 // The plot statements of the language: clear and replot, the curves of
 // tables, expressions and parametric pairs, maps and surfaces of tables and
-// of expressions of two variables, single points and segments, the plot,
+// of expressions of two variables, single points and frames, the plot,
 // map and surface styles, the sizes of the plot styles, the bounds and the
 // 3-D view. Every node acts on the graph that commands address
 // (CommandGraph) through the entry points of the graph component; none keeps
@@ -143,7 +143,8 @@ public:
 };
 
 // Parameter 1 a point (x, y); 2 removes the n-th plot object; 3 a point that
-// is not drawn (the next point joins it); 4 a segment (x1, y1, x2, y2).
+// is not drawn (the next point joins it); 4 a frame with the opposite
+// corners (x1, y1) and (x2, y2).
 class TPutNode : public TCommandNode {
 public:
     using TCommandNode::TCommandNode;

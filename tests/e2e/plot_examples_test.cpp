@@ -176,21 +176,19 @@ TEST_F(PlotExamples, TableReadFromAFile)
     ASSERT_EQ(readings.size(), 25u);
     const double low = *std::min_element(readings.begin(), readings.end());
     const double high = *std::max_element(readings.begin(), readings.end());
-    // The red minimum and maximum lines fix the y map, the green readings'
-    // ends the x map (hours 0 and 24).
-    const TBox red = BoxOf(im, Colour(kRed));
+    // The minimum (red) and maximum (blue) lines fix the y map, the green
+    // readings' ends the x map (hours 0 and 24).
     const TBox g = BoxOf(im, Colour(kGreen));
-    ASSERT_FALSE(red.Empty());
     ASSERT_FALSE(g.Empty());
-    auto rowOfLine = [&](bool top) {
-        for (int y = top ? 0 : im.height() - 1; top ? y < im.height() : y >= 0; y += top ? 1 : -1) {
+    auto rowOfLine = [&](TRgb colour) {
+        for (int y = 0; y < im.height(); ++y) {
             int run = 0;
-            for (int x = 0; x < im.width(); ++x) run += im.pixel(x, y) == kRed;
+            for (int x = 0; x < im.width(); ++x) run += im.pixel(x, y) == colour;
             if (run > im.width() / 2) return y;
         }
         return -1;
     };
-    const int highRow = rowOfLine(true), lowRow = rowOfLine(false);
+    const int highRow = rowOfLine(kBlue), lowRow = rowOfLine(kRed);
     ASSERT_GT(lowRow, highRow);
     const TLine py(high, highRow, low, lowRow);
     const TLine px(0, g.left + 3, 24, g.right - 3); // half a marker inside the ends

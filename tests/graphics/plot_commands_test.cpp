@@ -2,7 +2,7 @@
 // without a window: the windows of table plots, the grids of expression
 // plots with their exact end points, running variables after errors, the
 // map orientation, the table errors 37, 38 and 57, the range checks of
-// counts, styles, sizes and the surface view, bounds, points and segments.
+// counts, styles, sizes and the surface view, bounds, points and frames.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -343,9 +343,9 @@ TEST_F(PlotCommands, Bounds)
     for (int k = 0; k < 6; ++k) EXPECT_TRUE(A().GetAutoBound(k));
 }
 
-TEST_F(PlotCommands, PointsSegmentsAndDeleting)
+TEST_F(PlotCommands, PointsFramesAndDeleting)
 {
-    ASSERT_EQ(Run("plotPoint(1, 2); plotMoveTo(3, 4); plotPoint(5, 6); plotSegment(0, 0, 1, 1); plot(t)"), 0);
+    ASSERT_EQ(Run("plotPoint(1, 2); plotMoveTo(3, 4); plotPoint(5, 6); plotFrame(0, 0, 1, 1); plot(t)"), 0);
     ASSERT_EQ(Objects(), 5);
     auto* p = dynamic_cast<TPoint2d*>(A().Entry(3));
     ASSERT_NE(p, nullptr);
