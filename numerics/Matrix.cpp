@@ -4,8 +4,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
+
+#include "numerics/SvdKernels.h"
 
 // ======================================================================
 // Errors, record and blocks
@@ -205,6 +208,10 @@ void Scal(int32_t n, long double a, long double* x) {
   for (int32_t i = 0; i < n; ++i) x[i] = a * x[i];
 }
 
+void Negate(int32_t n, long double* x) {
+  for (int32_t i = 0; i < n; ++i) x[i] = -x[i];
+}
+
 void Swap(int32_t n, long double* x, long double* y) {
   for (int32_t i = 0; i < n; ++i) std::swap(x[i], y[i]);
 }
@@ -284,6 +291,343 @@ long double SmallerSingularValue(long double f, long double g, long double h) {
   return (mn * r) * (2.0L / (std::sqrt(1.0L + (sum * r) * (sum * r)) + std::sqrt(1.0L + (diff * r) * (diff * r))));
 }
 
+// Matrices with fewer rows or columns than this go through the reductions
+// one reflector at a time, as DSVDC.
+constexpr int32_t kBlockedMinSize = 64;
+
+// Reflectors of the bidiagonalisation are H = I - v v^T / v(1), v(1) the
+// pivot, the first element of v (between 1 and 2). The products of a block
+// of them, H_lo ... H_hi = I - W T W^T (W the vectors, T upper triangular,
+// the compact WY form of Schreiber and Van Loan), turn many columns at once
+// through matrix products.
+constexpr int32_t kFormBlock = 16;  // reflectors per block
+
+// C := (I - W T W^T) C = C - W (T (W^T C)): W m x k (ld ldw), T k x k upper
+// triangular, C m x nc (ld ldc); z and wrows are work space.
+template <class TW>
+void ApplyBlockReflector(int32_t m, int32_t k, int32_t nc, const TW* w, int64_t ldw, const long double* t,
+                         long double* c, int64_t ldc, std::vector<long double>& z, std::vector<TW>& wrows) {
+  KernelMulTransA(m, k, nc, w, ldw, c, ldc, z.data(), k);
+  for (int32_t j = 0; j < nc; ++j) {
+    long double* zc = z.data() + static_cast<size_t>(k) * j;
+    for (int32_t i = 0; i < k; ++i) {
+      long double sum = 0.0L;
+      for (int32_t h = i; h < k; ++h) sum += t[static_cast<size_t>(i) + static_cast<size_t>(k) * h] * zc[h];
+      zc[i] = sum;
+    }
+  }
+  wrows.resize(static_cast<size_t>(m) * static_cast<size_t>(k));
+  for (int32_t h = 0; h < k; ++h)
+    for (int32_t i = 0; i < m; ++i)
+      std::memcpy(&wrows[static_cast<size_t>(h) + static_cast<size_t>(k) * i], w + ldw * h + i, sizeof(TW));
+  KernelSubMul(m, nc, k, wrows.data(), k, z.data(), k, c, ldc);
+}
+
+// Forms the first cols columns of Q = H_1 ... H_count in place, as DSVDC
+// does: reflector l (1-based) has its vector in column l of q from row
+// l + shift on (shift 0: the left vectors, U; 1: the right vectors, V) and
+// acts when diag[l] != 0. Column l then becomes Q's column l: for U, e_l - v
+// (or e_l when H_l is the identity); for V, e_l. Columns beyond count start
+// as the identity's.
+void FormVectors(TMyMatrix& q, int32_t cols, int32_t count, int32_t shift, const long double* diag) {
+  const int32_t rows = q.Rows();
+  auto Q = [&](int32_t i, int32_t j) -> long double* { return q.Column(j - 1) + (i - 1); };
+  auto active = [&](int32_t l) { return diag[l] != 0.0L && l + shift <= rows; };
+  for (int32_t j = cols; j > count; --j) {
+    for (int32_t i = 1; i <= rows; ++i) *Q(i, j) = 0.0L;
+    *Q(j, j) = 1.0L;
+  }
+  // Reflectors hi down to lo, each applied to the columns after it up to
+  // last, then its own column formed.
+  auto oneByOne = [&](int32_t lo, int32_t hi, int32_t last) {
+    for (int32_t l = hi; l >= lo; --l) {
+      const int32_t r0 = l + shift;
+      const bool act = active(l);
+      if (act && l + 1 <= last) ReflectColumns(rows - r0 + 1, Q(r0, l), *Q(r0, l), Q(r0, l + 1), rows, last - l);
+      if (shift == 0 && act) {
+        Scal(rows - l + 1, -1.0L, Q(l, l));
+        *Q(l, l) = 1.0L + *Q(l, l);
+        for (int32_t i = 1; i < l; ++i) *Q(i, l) = 0.0L;
+      } else {
+        for (int32_t i = 1; i <= rows; ++i) *Q(i, l) = 0.0L;
+        *Q(l, l) = 1.0L;
+      }
+    }
+  };
+  std::vector<long double> t, wt, z, tmp(static_cast<size_t>(kFormBlock));
+  std::vector<TDoublePair> wp, wtp;
+  int32_t hi = count;
+  while (hi >= 1) {
+    const int32_t lo = std::max(1, hi - kFormBlock + 1), k = hi - lo + 1;
+    const int32_t r0 = lo + shift, m = rows - r0 + 1, nc = cols - hi;
+    if (rows < kBlockedMinSize || nc < kFormBlock / 2 || m < 1) {
+      oneByOne(lo, hi, cols);
+      hi = lo - 1;
+      continue;
+    }
+    // W (m x k): column t is reflector lo + t's vector, zero above row t.
+    const long double* w = Q(r0, lo);
+    // T: T(t, t) = tau_t = 1 / pivot; T(0:t-1, t) = -tau_t T(0:t-1, 0:t-1) W^T w_t.
+    t.assign(static_cast<size_t>(k) * static_cast<size_t>(k), 0.0L);
+    auto T = [&](int32_t i, int32_t j) -> long double& { return t[static_cast<size_t>(i) + static_cast<size_t>(k) * j]; };
+    for (int32_t c = 0; c < k; ++c) {
+      if (!active(lo + c)) continue;
+      const long double* wc = w + static_cast<int64_t>(rows) * c;
+      const long double tau = 1.0L / wc[c];
+      for (int32_t j = 0; j < c; ++j) tmp[static_cast<size_t>(j)] = Dot(m - c, w + static_cast<int64_t>(rows) * j + c, wc + c);
+      for (int32_t j = 0; j < c; ++j) {
+        long double sum = 0.0L;
+        for (int32_t h = j; h < c; ++h) sum += T(j, h) * tmp[static_cast<size_t>(h)];
+        T(j, c) = -tau * sum;
+      }
+      T(c, c) = tau;
+    }
+    // C -= W (T (W^T C)), C the rows r0.. of the columns hi + 1 .. cols;
+    // W as pairs of doubles when they hold it exactly (vectors beyond the
+    // range of doubles stay 80-bit).
+    long double* cm = Q(r0, hi + 1);
+    z.resize(static_cast<size_t>(k) * static_cast<size_t>(nc));
+    wp.resize(static_cast<size_t>(m) * static_cast<size_t>(k));
+    bool pairs = true;
+    for (int32_t c = 0; c < k && pairs; ++c)
+      pairs = ToPairs(m, w + static_cast<int64_t>(rows) * c, 1, wp.data() + static_cast<size_t>(m) * c);
+    if (pairs)
+      ApplyBlockReflector(m, k, nc, wp.data(), m, t.data(), cm, rows, z, wtp);
+    else
+      ApplyBlockReflector(m, k, nc, w, rows, t.data(), cm, rows, z, wt);
+    oneByOne(lo, hi, hi);
+    hi = lo - 1;
+  }
+}
+
+// Householder reduction of the n x p matrix x to upper bidiagonal form, as
+// DSVDC: step l (1-based) turns column l with H_l (for l <= nct; the
+// diagonal value goes to s[l], the vector stays in column l of x and of u)
+// and then row l with G_l (for l <= nrt; the superdiagonal value goes to
+// e[l], the vector to column l of v from row l + 1 on).
+//
+// Large matrices go in panels of kPanel steps (the design of LAPACK's
+// DLABRD): within a panel only the column and the row of each step are
+// brought up to date, and the transformations of the panel are gathered as
+// x := x - Vp Y^T - Xp Up^T (Vp, Up the vectors; Y, Xp what they produce),
+// which the rest of the matrix receives at the end of the panel as one
+// matrix product. What each step needs of the rest is a product of the
+// matrix as it was at the start of the panel with a vector, corrected by the
+// gathered terms. The small trailing part goes step by step.
+constexpr int32_t kPanel = 16;
+constexpr int32_t kPanelMinSize = 32;  // both sizes of the rest, for a panel
+
+void Bidiagonalize(TMyMatrix& xm, TMyMatrix& um, TMyMatrix& vm, long double* sv, long double* ev, int32_t nct,
+                   int32_t nrt) {
+  const int32_t n = xm.Rows(), p = xm.Cols();
+  auto X = [&](int32_t i, int32_t j) -> long double& { return xm.At(i - 1, j - 1); };
+  auto XP = [&](int32_t i, int32_t j) -> long double* { return xm.Column(j - 1) + (i - 1); };
+  auto UP = [&](int32_t i, int32_t j) -> long double* { return um.Column(j - 1) + (i - 1); };
+  auto VP = [&](int32_t i, int32_t j) -> long double* { return vm.Column(j - 1) + (i - 1); };
+  auto s = [&](int32_t i) -> long double& { return sv[i]; };
+  auto e = [&](int32_t i) -> long double& { return ev[i]; };
+
+  // The reflector of column l of x (rows l..n), as DSVDC makes it; returns
+  // 1 / pivot, or 0 when the column is zero (no reflection).
+  auto columnReflector = [&](int32_t l) -> long double {
+    s(l) = Nrm2(n - l + 1, XP(l, l));
+    long double tau = 0.0L;
+    if (s(l) != 0.0L) {
+      if (X(l, l) != 0.0L) s(l) = SignTransfer(X(l, l), s(l));
+      Scal(n - l + 1, 1.0L / s(l), XP(l, l));
+      X(l, l) = 1.0L + X(l, l);
+      tau = 1.0L / X(l, l);
+    }
+    s(l) = -s(l);
+    return tau;
+  };
+  // The reflector of e(l+1..p), the row l after its column transformation.
+  auto rowReflector = [&](int32_t l) -> long double {
+    const int32_t lp1 = l + 1;
+    e(l) = Nrm2(p - l, &e(lp1));
+    long double tau = 0.0L;
+    if (e(l) != 0.0L) {
+      if (e(lp1) != 0.0L) e(l) = SignTransfer(e(lp1), e(l));
+      Scal(p - l, 1.0L / e(l), &e(lp1));
+      e(lp1) = 1.0L + e(lp1);
+      tau = 1.0L / e(lp1);
+    }
+    e(l) = -e(l);
+    return tau;
+  };
+
+  int32_t l = 1;
+  if (std::min(n, p) >= kBlockedMinSize && std::min(nct, nrt) >= kPanel) {
+    const size_t nb = static_cast<size_t>(kPanel);
+    std::vector<long double> yv(static_cast<size_t>(p) * nb), xv(static_cast<size_t>(n) * nb), a1(nb + 1), a2(nb + 1),
+        vx, yu;
+    std::vector<TDoublePair> a0p, vxp;
+    // Y(c, k): column k holds y_k = tau_k A^T v_k; Xp(r, k): x_k = tau'_k A u_k.
+    auto Y = [&](int32_t c, int32_t k) -> long double* { return yv.data() + (c - 1) + static_cast<size_t>(p) * k; };
+    auto Xp = [&](int32_t r, int32_t k) -> long double* { return xv.data() + (r - 1) + static_cast<size_t>(n) * k; };
+    while (l + kPanel - 1 <= std::min(nct, nrt) && n - l - kPanel + 1 >= kPanelMinSize &&
+           p - l - kPanel + 1 >= kPanelMinSize) {
+      const int32_t l0 = l;
+      std::fill(yv.begin(), yv.end(), 0.0L);
+      std::fill(xv.begin(), xv.end(), 0.0L);
+      // The matrix-vector products read the rows l0.. of the columns
+      // l0 + 1 .. p as they are now; as pairs of doubles when those hold them.
+      const int32_t ar = n - l0 + 1, ac = p - l0;
+      a0p.resize(static_cast<size_t>(ar) * static_cast<size_t>(ac));
+      bool pairs = true;
+      for (int32_t c = 0; c < ac && pairs; ++c)
+        pairs = ToPairs(ar, XP(l0, l0 + 1 + c), 1, a0p.data() + static_cast<size_t>(ar) * c);
+      auto A0P = [&](int32_t r, int32_t c) { return a0p.data() + (r - l0) + static_cast<size_t>(ar) * (c - l0 - 1); };
+      for (int32_t k = 0; k < kPanel; ++k) {
+        const int32_t i = l0 + k, ip1 = i + 1;
+        // Column i up to date: minus the panel's terms v_k' y_k'(i) + x_k' u_k'(i).
+        for (int32_t kk = 0; kk < k; ++kk) {
+          a1[static_cast<size_t>(kk)] = -*Y(i, kk);
+          a2[static_cast<size_t>(kk)] = -*VP(i, l0 + kk);
+        }
+        KernelGemv(n - i + 1, k, XP(i, l0), n, a1.data(), XP(i, i));
+        KernelGemv(n - i + 1, k, Xp(i, 0), n, a2.data(), XP(i, i));
+        const long double tau = columnReflector(i);
+        for (int32_t r = i; r <= n; ++r) *UP(r, i) = X(r, i);
+        // y_k = tau (A0^T v - Y (Vp^T v) - Up (Xp^T v)) on the columns after i.
+        if (tau != 0.0L) {
+          if (pairs)
+            KernelDots(n - i + 1, p - i, A0P(i, ip1), ar, XP(i, i), Y(ip1, k));
+          else
+            KernelDots(n - i + 1, p - i, XP(i, ip1), n, XP(i, i), Y(ip1, k));
+          KernelDots(n - i + 1, k, XP(i, l0), n, XP(i, i), a1.data());
+          KernelDots(n - i + 1, k, Xp(i, 0), n, XP(i, i), a2.data());
+          Negate(k, a1.data());
+          Negate(k, a2.data());
+          KernelGemv(p - i, k, Y(ip1, 0), p, a1.data(), Y(ip1, k));
+          KernelGemv(p - i, k, VP(ip1, l0), p, a2.data(), Y(ip1, k));
+          Scal(p - i, tau, Y(ip1, k));
+        }
+        // Row i after the column transformation.
+        for (int32_t c = ip1; c <= p; ++c) e(c) = X(i, c);
+        for (int32_t kk = 0; kk <= k; ++kk) a1[static_cast<size_t>(kk)] = -X(i, l0 + kk);
+        for (int32_t kk = 0; kk < k; ++kk) a2[static_cast<size_t>(kk)] = -*Xp(i, kk);
+        KernelGemv(p - i, k + 1, Y(ip1, 0), p, a1.data(), &e(ip1));
+        KernelGemv(p - i, k, VP(ip1, l0), p, a2.data(), &e(ip1));
+        const long double taur = rowReflector(i);
+        for (int32_t c = ip1; c <= p; ++c) *VP(c, i) = e(c);
+        // x_k = tau' (A0 u - Vp (Y^T u) - Xp (Up^T u)) on the rows after i.
+        if (taur != 0.0L) {
+          if (pairs)
+            KernelGemv(n - i, p - i, A0P(ip1, ip1), ar, &e(ip1), Xp(ip1, k));
+          else
+            KernelGemv(n - i, p - i, XP(ip1, ip1), n, &e(ip1), Xp(ip1, k));
+          KernelDots(p - i, k + 1, Y(ip1, 0), p, &e(ip1), a1.data());
+          KernelDots(p - i, k, VP(ip1, l0), p, &e(ip1), a2.data());
+          Negate(k + 1, a1.data());
+          Negate(k, a2.data());
+          KernelGemv(n - i, k + 1, XP(ip1, l0), n, a1.data(), Xp(ip1, k));
+          KernelGemv(n - i, k, Xp(ip1, 0), n, a2.data(), Xp(ip1, k));
+          Scal(n - i, taur, Xp(ip1, k));
+        }
+      }
+      // The rest: x(r, c) -= sum over k of v_k(r) y_k(c) + x_k(r) u_k(c).
+      l = l0 + kPanel;
+      const int32_t kk2 = 2 * kPanel, mr = n - l + 1, mc = p - l + 1;
+      vx.resize(static_cast<size_t>(kk2) * static_cast<size_t>(mr));
+      yu.resize(static_cast<size_t>(kk2) * static_cast<size_t>(mc));
+      for (int32_t k = 0; k < kPanel; ++k) {
+        for (int32_t r = 0; r < mr; ++r) {
+          std::memcpy(&vx[static_cast<size_t>(k) + static_cast<size_t>(kk2) * r], XP(l + r, l0 + k), sizeof(long double));
+          std::memcpy(&vx[static_cast<size_t>(kPanel + k) + static_cast<size_t>(kk2) * r], Xp(l + r, k),
+                      sizeof(long double));
+        }
+        for (int32_t c = 0; c < mc; ++c) {
+          std::memcpy(&yu[static_cast<size_t>(k) + static_cast<size_t>(kk2) * c], Y(l + c, k), sizeof(long double));
+          std::memcpy(&yu[static_cast<size_t>(kPanel + k) + static_cast<size_t>(kk2) * c], VP(l + c, l0 + k),
+                      sizeof(long double));
+        }
+      }
+      vxp.resize(vx.size());
+      if (ToPairs(static_cast<int32_t>(vx.size()), vx.data(), 1, vxp.data()))
+        KernelSubMul(mr, mc, kk2, vxp.data(), kk2, yu.data(), kk2, XP(l, l), n);
+      else
+        KernelSubMul(mr, mc, kk2, vx.data(), kk2, yu.data(), kk2, XP(l, l), n);
+    }
+  }
+
+  // Step by step.
+  std::vector<long double> workv(static_cast<size_t>(n) + 2, 0.0L);
+  long double* work = workv.data();  // work[i], 1-based
+  const int32_t lu = std::max(nct, nrt);
+  for (; l <= lu; ++l) {
+    const int32_t lp1 = l + 1;
+    if (l <= nct) (void)columnReflector(l);
+    if (l <= nct && s(l) != 0.0L && lp1 <= p) ReflectColumns(n - l + 1, XP(l, l), X(l, l), XP(l, lp1), n, p - l);
+    // Row l of x, for the row transformation.
+    for (int32_t j = lp1; j <= p; ++j) e(j) = X(l, j);
+    if (l <= nct)
+      for (int32_t i = l; i <= n; ++i) *UP(i, l) = X(i, l);
+    if (l <= nrt) {
+      (void)rowReflector(l);
+      if (lp1 <= n && e(l) != 0.0L) {
+        for (int32_t i = lp1; i <= n; ++i) work[i] = 0.0L;
+        for (int32_t j = lp1; j <= p; ++j) Axpy(n - l, e(j), XP(lp1, j), &work[lp1]);
+        for (int32_t j = lp1; j <= p; ++j) Axpy(n - l, -e(j) / e(lp1), &work[lp1], XP(lp1, j));
+      }
+      for (int32_t i = lp1; i <= p; ++i) *VP(i, l) = e(i);
+    }
+  }
+}
+
+// A matrix's values stored row by row (element (r, c) at r * Cols() + c),
+// for the rotations of the QR iteration, and back. A square matrix is
+// transposed in its own storage; another goes through a copy. The values
+// move as bytes, without going through the floating-point unit.
+class TRowStore {
+ public:
+  explicit TRowStore(TMyMatrix& m) : m_(m) {
+    const int32_t nr = m.Rows(), nc = m.Cols();
+    if (nr == nc) {
+      Transpose(m.Column(0), nr);
+      data_ = m.Column(0);
+      return;
+    }
+    copy_.resize(static_cast<size_t>(nr) * static_cast<size_t>(nc));
+    for (int32_t c = 0; c < nc; ++c)
+      for (int32_t r = 0; r < nr; ++r)
+        std::memcpy(&copy_[static_cast<size_t>(r) * static_cast<size_t>(nc) + static_cast<size_t>(c)], m.Column(c) + r,
+                    sizeof(long double));
+    data_ = copy_.data();
+  }
+  TRowStore(const TRowStore&) = delete;
+  TRowStore& operator=(const TRowStore&) = delete;
+  long double* Data() { return data_; }
+  // The values back in the matrix, column by column.
+  void Restore() {
+    const int32_t nr = m_.Rows(), nc = m_.Cols();
+    if (nr == nc) {
+      Transpose(m_.Column(0), nr);
+      return;
+    }
+    for (int32_t c = 0; c < nc; ++c)
+      for (int32_t r = 0; r < nr; ++r)
+        std::memcpy(m_.Column(c) + r, &copy_[static_cast<size_t>(r) * static_cast<size_t>(nc) + static_cast<size_t>(c)],
+                    sizeof(long double));
+  }
+
+ private:
+  static void Transpose(long double* a, int32_t n) {
+    for (int32_t c = 1; c < n; ++c)
+      for (int32_t r = 0; r < c; ++r) {
+        long double* x = a + static_cast<size_t>(r) + static_cast<size_t>(n) * c;
+        long double* y = a + static_cast<size_t>(c) + static_cast<size_t>(n) * r;
+        unsigned char t[sizeof(long double)];
+        std::memcpy(t, x, sizeof t);
+        std::memcpy(x, y, sizeof t);
+        std::memcpy(y, t, sizeof t);
+      }
+  }
+  TMyMatrix& m_;
+  std::vector<long double> copy_;
+  long double* data_ = nullptr;
+};
+
 }  // namespace
 
 // ======================================================================
@@ -310,55 +654,17 @@ void TSVD::Decompose(TMyMatrix& xm, int job, int maxQrSteps) {
   const int32_t ncu = ja > 1 ? std::min(n, p) : n;
 
   TMyMatrix um(n, ncu), vm(p, p);
-  std::vector<long double> sv(static_cast<size_t>(p) + 2, 0.0L), ev(static_cast<size_t>(p) + 2, 0.0L),
-      workv(static_cast<size_t>(n) + 2, 0.0L);
+  std::vector<long double> sv(static_cast<size_t>(p) + 2, 0.0L), ev(static_cast<size_t>(p) + 2, 0.0L);
 
   auto X = [&](int32_t i, int32_t j) -> long double& { return xm.At(i - 1, j - 1); };
-  auto XP = [&](int32_t i, int32_t j) -> long double* { return xm.Column(j - 1) + (i - 1); };
   auto UP = [&](int32_t i, int32_t j) -> long double* { return um.Column(j - 1) + (i - 1); };
   auto VP = [&](int32_t i, int32_t j) -> long double* { return vm.Column(j - 1) + (i - 1); };
   auto s = [&](int32_t i) -> long double& { return sv[static_cast<size_t>(i)]; };
   auto e = [&](int32_t i) -> long double& { return ev[static_cast<size_t>(i)]; };
-  long double* work = workv.data();  // work[i], 1-based
-
   // Householder reduction to bidiagonal form.
   const int32_t nct = std::min(n - 1, p);
   const int32_t nrt = std::max(0, std::min(p - 2, n));
-  const int32_t lu = std::max(nct, nrt);
-  for (int32_t l = 1; l <= lu; ++l) {
-    const int32_t lp1 = l + 1;
-    if (l <= nct) {
-      // Transformation for column l; the diagonal element goes to s(l).
-      s(l) = Nrm2(n - l + 1, XP(l, l));
-      if (s(l) != 0.0L) {
-        if (X(l, l) != 0.0L) s(l) = SignTransfer(X(l, l), s(l));
-        Scal(n - l + 1, 1.0L / s(l), XP(l, l));
-        X(l, l) = 1.0L + X(l, l);
-      }
-      s(l) = -s(l);
-    }
-    if (l <= nct && s(l) != 0.0L && lp1 <= p) ReflectColumns(n - l + 1, XP(l, l), X(l, l), XP(l, lp1), n, p - l);
-    // Row l of x, for the row transformation.
-    for (int32_t j = lp1; j <= p; ++j) e(j) = X(l, j);
-    if (l <= nct)
-      for (int32_t i = l; i <= n; ++i) *UP(i, l) = X(i, l);
-    if (l <= nrt) {
-      // Transformation for row l; the super-diagonal element goes to e(l).
-      e(l) = Nrm2(p - l, &e(lp1));
-      if (e(l) != 0.0L) {
-        if (e(lp1) != 0.0L) e(l) = SignTransfer(e(lp1), e(l));
-        Scal(p - l, 1.0L / e(l), &e(lp1));
-        e(lp1) = 1.0L + e(lp1);
-      }
-      e(l) = -e(l);
-      if (lp1 <= n && e(l) != 0.0L) {
-        for (int32_t i = lp1; i <= n; ++i) work[i] = 0.0L;
-        for (int32_t j = lp1; j <= p; ++j) Axpy(n - l, e(j), XP(lp1, j), &work[lp1]);
-        for (int32_t j = lp1; j <= p; ++j) Axpy(n - l, -e(j) / e(lp1), &work[lp1], XP(lp1, j));
-      }
-      for (int32_t i = lp1; i <= p; ++i) *VP(i, l) = e(i);
-    }
-  }
+  Bidiagonalize(xm, um, vm, sv.data(), ev.data(), nct, nrt);
 
   // The final bidiagonal matrix of order m.
   int32_t m = std::min(p, n + 1);
@@ -368,32 +674,9 @@ void TSVD::Decompose(TMyMatrix& xm, int job, int maxQrSteps) {
   if (nrtp1 < m) e(nrtp1) = X(nrtp1, m);
   e(m) = 0.0L;
 
-  // Left vectors.
-  for (int32_t j = nctp1; j <= ncu; ++j) {
-    for (int32_t i = 1; i <= n; ++i) *UP(i, j) = 0.0L;
-    *UP(j, j) = 1.0L;
-  }
-  for (int32_t l = nct; l >= 1; --l) {
-    if (s(l) != 0.0L) {
-      if (l + 1 <= ncu) ReflectColumns(n - l + 1, UP(l, l), *UP(l, l), UP(l, l + 1), n, ncu - l);
-      Scal(n - l + 1, -1.0L, UP(l, l));
-      *UP(l, l) = 1.0L + *UP(l, l);
-      for (int32_t i = 1; i < l; ++i) *UP(i, l) = 0.0L;
-    } else {
-      for (int32_t i = 1; i <= n; ++i) *UP(i, l) = 0.0L;
-      *UP(l, l) = 1.0L;
-    }
-  }
-
-  // Right vectors.
-  for (int32_t l = p; l >= 1; --l) {
-    const int32_t lp1 = l + 1;
-    if (l <= nrt && e(l) != 0.0L) {
-      if (lp1 <= p) ReflectColumns(p - l, VP(lp1, l), *VP(lp1, l), VP(lp1, lp1), p, p - l);
-    }
-    for (int32_t i = 1; i <= p; ++i) *VP(i, l) = 0.0L;
-    *VP(l, l) = 1.0L;
-  }
+  // Left and right vectors.
+  FormVectors(um, ncu, nct, 0, sv.data());
+  FormVectors(vm, p, nrt, 1, ev.data());
 
   // Main iteration for the singular values: implicit-shift QR on the upper
   // bidiagonal s(1..m), e(1..m-1) (Demmel and Kahan's design). Off-diagonal
@@ -424,6 +707,12 @@ void TSVD::Decompose(TMyMatrix& xm, int job, int maxQrSteps) {
   }
   bool converged = true;
   const int32_t nd = m;
+  // The rotations of the iteration turn pairs of columns of U and V. They
+  // are gathered and applied to U and V stored row by row for the time of
+  // the iteration (see TRotationQueue), which gives the same values as
+  // turning the columns one rotation at a time.
+  TRowStore ur(um), vr(vm);
+  TRotationQueue uq(ur.Data(), n, ncu, ncu), vq(vr.Data(), p, p, p);
   if (nd > 1) {
     // tol: the relative accuracy asked of every value (a small multiple of
     // the rounding unit: a dropped element is a backward error of that size,
@@ -530,26 +819,36 @@ void TSVD::Decompose(TMyMatrix& xm, int job, int maxQrSteps) {
         // rotations of its neighbours without cancellation.
         if (dir == 1) {
           long double c = 1.0L, oc = 1.0L, os = 0.0L, sg = 0.0L;
+          vq.BeginSweep(ll - 1, true);
+          uq.BeginSweep(ll - 1, true);
           for (int32_t i = ll; i <= m - 1; ++i) {
             Givens(s(i) * c, e(i), c, sg, r);
             if (i > ll) e(i - 1) = os * r;
             Givens(oc * r, s(i + 1) * sg, oc, os, s(i));
-            Rot(p, VP(1, i), VP(1, i + 1), c, sg);
-            Rot(n, UP(1, i), UP(1, i + 1), oc, os);
+            vq.Add(c, sg);
+            uq.Add(oc, os);
           }
+          vq.EndSweep();
+          uq.EndSweep();
           const long double hh = s(m) * c;
           s(m) = hh * oc;
           e(m - 1) = hh * os;
           if (std::fabs(e(m - 1)) <= thresh) e(m - 1) = 0.0L;
         } else {
           long double c = 1.0L, oc = 1.0L, os = 0.0L, sg = 0.0L;
+          // Column i - 1 turned with column i by (c, -sg) is column i
+          // turned with column i - 1 by (c, sg).
+          uq.BeginSweep(m - 1, false);
+          vq.BeginSweep(m - 1, false);
           for (int32_t i = m; i >= ll + 1; --i) {
             Givens(s(i) * c, e(i - 1), c, sg, r);
             if (i < m) e(i) = os * r;
             Givens(oc * r, s(i - 1) * sg, oc, os, s(i));
-            Rot(n, UP(1, i - 1), UP(1, i), c, -sg);
-            Rot(p, VP(1, i - 1), VP(1, i), oc, -os);
+            uq.Add(c, sg);
+            vq.Add(oc, os);
           }
+          uq.EndSweep();
+          vq.EndSweep();
           const long double hh = s(ll) * c;
           s(ll) = hh * oc;
           e(ll) = hh * os;
@@ -560,6 +859,8 @@ void TSVD::Decompose(TMyMatrix& xm, int job, int maxQrSteps) {
         // transformation implicitly that of B^T B - shift^2 I.
         f = (std::fabs(s(ll)) - shift) * ((s(ll) < 0.0L ? -1.0L : 1.0L) + shift / s(ll));
         g = e(ll);
+        vq.BeginSweep(ll - 1, true);
+        uq.BeginSweep(ll - 1, true);
         for (int32_t i = ll; i <= m - 1; ++i) {
           Givens(f, g, cr, sr, r);
           if (i > ll) e(i - 1) = r;
@@ -575,15 +876,19 @@ void TSVD::Decompose(TMyMatrix& xm, int job, int maxQrSteps) {
             g = sl * e(i + 1);
             e(i + 1) = cl * e(i + 1);
           }
-          Rot(p, VP(1, i), VP(1, i + 1), cr, sr);
-          Rot(n, UP(1, i), UP(1, i + 1), cl, sl);
+          vq.Add(cr, sr);
+          uq.Add(cl, sl);
         }
+        vq.EndSweep();
+        uq.EndSweep();
         e(m - 1) = f;
         if (std::fabs(e(m - 1)) <= thresh) e(m - 1) = 0.0L;
       } else {
         // Shifted sweep from the bottom.
         f = (std::fabs(s(m)) - shift) * ((s(m) < 0.0L ? -1.0L : 1.0L) + shift / s(m));
         g = e(m - 1);
+        uq.BeginSweep(m - 1, false);
+        vq.BeginSweep(m - 1, false);
         for (int32_t i = m; i >= ll + 1; --i) {
           Givens(f, g, cr, sr, r);
           if (i < m) e(i) = r;
@@ -599,14 +904,20 @@ void TSVD::Decompose(TMyMatrix& xm, int job, int maxQrSteps) {
             g = sl * e(i - 2);
             e(i - 2) = cl * e(i - 2);
           }
-          Rot(n, UP(1, i - 1), UP(1, i), cr, -sr);
-          Rot(p, VP(1, i - 1), VP(1, i), cl, -sl);
+          uq.Add(cr, sr);
+          vq.Add(cl, sl);
         }
+        uq.EndSweep();
+        vq.EndSweep();
         e(ll) = f;
         if (std::fabs(e(ll)) <= thresh) e(ll) = 0.0L;
       }
     }
   }
+  uq.Flush();
+  vq.Flush();
+  ur.Restore();
+  vr.Restore();
   // Non-negative singular values.
   for (int32_t i = 1; i <= nd; ++i)
     if (s(i) < 0.0L) {

@@ -4,7 +4,9 @@
 // as in LINPACK DSVDC, then implicit-shift QR with Givens rotations, with
 // Demmel and Kahan's zero-shift sweeps and convergence tests relative to
 // each value's neighbourhood, so that graded matrices converge) and the
-// matrix operations built on it.
+// matrix operations built on it. Large matrices are reduced in blocks and
+// the rotations of the iteration reach U and V in waves (see
+// numerics/SvdKernels.h); all arithmetic stays 80-bit.
 //
 // Errors: every operation checks its operands and reports bad shapes,
 // non-finite input and a decomposition that did not converge by throwing

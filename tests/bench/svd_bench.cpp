@@ -26,6 +26,6 @@ void BM_SvdFull(benchmark::State& state) {
     benchmark::DoNotOptimize(svd.Norm2());
   }
 }
-BENCHMARK(BM_SvdFull)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SvdFull)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace

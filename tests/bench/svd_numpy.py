@@ -8,7 +8,7 @@ import numpy as np
 
 rng = np.random.default_rng(12345)
 print("numpy", np.__version__)
-for n in (50, 100, 200):
+for n in (50, 100, 200, 400):
     a = rng.uniform(-1, 1, (n, n))
     reps = max(5, int(2000 / n))
     best = min(timeit.repeat(lambda: np.linalg.svd(a, full_matrices=True), number=reps, repeat=5)) / reps

@@ -243,7 +243,8 @@ TEST(ArrSvd, EdgeCases) {
 
 TEST(ArrSvd, RandomMatricesAreReconstructedAndOrthogonal) {
   struct TCase { int32_t rows, cols; };
-  const TCase cases[] = {{1, 7}, {7, 1}, {5, 3}, {3, 5}, {20, 20}, {60, 25}, {25, 60}, {100, 100}, {200, 200}};
+  const TCase cases[] = {{1, 7}, {7, 1}, {5, 3}, {3, 5}, {20, 20}, {60, 25}, {25, 60}, {100, 100}, {200, 200},
+                         {120, 150}, {150, 120}};
   uint64_t seed = 1;
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols));
@@ -409,6 +410,46 @@ TEST(ArrSvd, ExtremeScalesKeepRelativeAccuracy) {
   } catch (const EMatrixError& e) {
     EXPECT_EQ(e.Code(), TMatrixErrc::Overflow);
   }
+}
+
+// Large matrices go through blocked reductions whose products read their
+// operands as pairs of doubles where those hold them, and as 80-bit values
+// beyond the range of doubles. Scaling by a power of two changes no
+// rounding, so a matrix scaled by 2^13000 or 2^-13000 (where no pair holds
+// a value) must give exactly the scaled values and the same vectors.
+TEST(ArrSvd, LargeMatrixScaledBeyondDoublesGivesExactlyScaledValues) {
+  TArrHolder a(Random(130, 120, 3));
+  TSvdOut ref;
+  Decompose(a.Get(), ref);
+  for (int e : {13000, -13000}) {
+    SCOPED_TRACE(e);
+    TArrHolder b(Random(130, 120, 3));
+    for (int64_t k = 0; k < 130 * 120; ++k) b.Get().Data[k] = std::ldexp(b.Get().Data[k], e);
+    TSvdOut out;
+    Decompose(b.Get(), out);
+    for (int i = 0; i < 120; ++i) ASSERT_EQ(out.s.Get().Data[i], std::ldexp(ref.s.Get().Data[i], e)) << i;
+    EXPECT_EQ(MaxAbsDiff(out.u.Get(), ref.u.Get().Data), 0.0L);
+    EXPECT_EQ(MaxAbsDiff(out.v.Get(), ref.v.Get().Data), 0.0L);
+  }
+}
+
+// Rows graded from 1 down to 2^-12900: the Householder vectors hold values
+// below the range of doubles, so the blocked formation of U and V keeps
+// them in 80 bits.
+TEST(ArrSvd, LargeRowGradedMatrixIsReconstructedAndOrthogonal) {
+  const int32_t n = 130;
+  TArrHolder a(Random(n, n, 23));
+  for (int32_t j = 1; j <= n; ++j)
+    for (int32_t i = 1; i <= n; ++i) El(a.Get(), i, j) = std::ldexp(El(a.Get(), i, j), -100 * (i - 1));
+  TSvdOut out;
+  Decompose(a.Get(), out);
+  std::vector<long double> av(a.Get().Data, a.Get().Data + static_cast<size_t>(n) * n);
+  const long double norm = SpectralNorm(av, n, n), bound = 100.0L * n * kEps;
+  EXPECT_LE(ReconstructionError(a.Get(), out.u.Get(), out.s.Get(), out.v.Get()), bound * norm);
+  EXPECT_LE(OrthogonalityError(out.u.Get()), bound);
+  EXPECT_LE(OrthogonalityError(out.v.Get()), bound);
+  for (int32_t i = 1; i < n; ++i) EXPECT_GE(out.s.Get().Data[i - 1], out.s.Get().Data[i]);
+  EXPECT_GT(out.s.Get().Data[n - 1], 0.0L);
 }
 
 // The nodes clear the floating-point flags, call an operation and turn
