@@ -322,22 +322,35 @@ void TPlotCom6::Execute()
     AddMapAscending(*this, Child(0), block, cx, wx.first, wx.last, cy, wy.first, wy.last);
 }
 
+namespace {
+
+// A curve over an equal grid: children var (the running variable), first
+// and first + 1 (from, to) and first + 2 (the count); point(v, x, y) gives
+// the point at the variable's value v.
+template <class F> void CurveOverGrid(TNode& node, int var, int first, F&& point)
+{
+    const long double a = node.Child(first)->GetNumber(), b = node.Child(first + 1)->GetNumber();
+    TNode* count = node.Child(first + 2);
+    const int64_t n = CountOf(count);
+    std::vector<long double> xs = Block(static_cast<uint64_t>(n), node, count);
+    std::vector<long double> ys = Block(static_cast<uint64_t>(n), node, count);
+    {
+        TRunningVariable v(node.Child(var));
+        const long double h = (b - a) / static_cast<long double>(n - 1);
+        Sweep(*v, a, b, h, n, [&](int64_t k) { point(*v, xs[k], ys[k]); });
+    }
+    AddCurve(node, count, xs.data(), ys.data(), n);
+}
+
+} // namespace
+
 void TPlotCom7::Execute()
 {
     TNode* f = Child(0);
-    const long double a = Child(2)->GetNumber(), b = Child(3)->GetNumber();
-    const int64_t n = CountOf(Child(4));
-    std::vector<long double> xs = Block(static_cast<uint64_t>(n), *this, Child(4));
-    std::vector<long double> ys = Block(static_cast<uint64_t>(n), *this, Child(4));
-    {
-        TRunningVariable x(Child(1));
-        const long double h = (b - a) / static_cast<long double>(n - 1);
-        Sweep(*x, a, b, h, n, [&](int64_t k) {
-            xs[k] = *x;
-            ys[k] = f->GetNumber();
-        });
-    }
-    AddCurve(*this, Child(4), xs.data(), ys.data(), n);
+    CurveOverGrid(*this, 1, 2, [f](long double v, long double& x, long double& y) {
+        x = v;
+        y = f->GetNumber();
+    });
 }
 
 void TPlotCom8::Execute()
@@ -365,19 +378,10 @@ void TPlotCom9::Execute()
 {
     TNode* fx = Child(0);
     TNode* fy = Child(1);
-    const long double a = Child(3)->GetNumber(), b = Child(4)->GetNumber();
-    const int64_t n = CountOf(Child(5));
-    std::vector<long double> xs = Block(static_cast<uint64_t>(n), *this, Child(5));
-    std::vector<long double> ys = Block(static_cast<uint64_t>(n), *this, Child(5));
-    {
-        TRunningVariable t(Child(2));
-        const long double h = (b - a) / static_cast<long double>(n - 1);
-        Sweep(*t, a, b, h, n, [&](int64_t k) {
-            xs[k] = fx->GetNumber();
-            ys[k] = fy->GetNumber();
-        });
-    }
-    AddCurve(*this, Child(5), xs.data(), ys.data(), n);
+    CurveOverGrid(*this, 2, 3, [fx, fy](long double, long double& x, long double& y) {
+        x = fx->GetNumber();
+        y = fy->GetNumber();
+    });
 }
 
 void TSetStyleNode::Execute()

@@ -93,21 +93,12 @@ protected:
             }
         return false;
     }
-    // The longest run of black pixels in a column, and in a row.
-    static int LongestColumnRun(const QImage& im, int x)
+    // The longest run of black pixels along column (or row) k.
+    static int LongestRun(const QImage& im, int k, bool column)
     {
         int best = 0, run = 0;
-        for (int y = 0; y < im.height(); ++y) {
-            run = im.pixel(x, y) == kBlack ? run + 1 : 0;
-            best = std::max(best, run);
-        }
-        return best;
-    }
-    static int LongestRowRun(const QImage& im, int y)
-    {
-        int best = 0, run = 0;
-        for (int x = 0; x < im.width(); ++x) {
-            run = im.pixel(x, y) == kBlack ? run + 1 : 0;
+        for (int i = 0; i < (column ? im.height() : im.width()); ++i) {
+            run = (column ? im.pixel(k, i) : im.pixel(i, k)) == kBlack ? run + 1 : 0;
             best = std::max(best, run);
         }
         return best;
@@ -116,8 +107,8 @@ protected:
     static void ExpectAxes(const QImage& im)
     {
         int column = 0, row = 0;
-        for (int x = 0; x < im.width(); ++x) column = std::max(column, LongestColumnRun(im, x));
-        for (int y = 0; y < im.height(); ++y) row = std::max(row, LongestRowRun(im, y));
+        for (int x = 0; x < im.width(); ++x) column = std::max(column, LongestRun(im, x, true));
+        for (int y = 0; y < im.height(); ++y) row = std::max(row, LongestRun(im, y, false));
         EXPECT_GT(column, im.height() * 6 / 10) << "no y axis";
         EXPECT_GT(row, im.width() * 6 / 10) << "no x axis";
     }
