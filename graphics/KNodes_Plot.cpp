@@ -226,6 +226,22 @@ void AddMapAscending(TNode& node, TNode* at, std::vector<long double>& block, in
 // A count child in [2, 2147483647].
 int64_t CountOf(TNode* n) { return RoundedIn(n, 2.0L, kCountLimit); }
 
+// A limit of a grid: a finite number (error 18 for an infinite one).
+long double LimitOf(TNode* n)
+{
+    const long double most = std::numeric_limits<long double>::max();
+    return GetNumberInRange(n, -most, most);
+}
+
+// The step of n points from a to b; one too large for a number is error 89
+// at the node.
+long double StepOf(TNode& node, TNode* at, long double a, long double b, int64_t n)
+{
+    const long double h = (b - a) / static_cast<long double>(n - 1);
+    if (!std::isfinite(h)) RaiseError(node.Text(), at->Position(), kErrOverflow);
+    return h;
+}
+
 } // namespace
 
 TKivrelGraph& CommandGraph()
@@ -329,14 +345,14 @@ namespace {
 // the point at the variable's value v.
 template <class F> void CurveOverGrid(TNode& node, int var, int first, F&& point)
 {
-    const long double a = node.Child(first)->GetNumber(), b = node.Child(first + 1)->GetNumber();
+    const long double a = LimitOf(node.Child(first)), b = LimitOf(node.Child(first + 1));
     TNode* count = node.Child(first + 2);
     const int64_t n = CountOf(count);
+    const long double h = StepOf(node, node.Child(first), a, b, n);
     std::vector<long double> xs = Block(static_cast<uint64_t>(n), node, count);
     std::vector<long double> ys = Block(static_cast<uint64_t>(n), node, count);
     {
         TRunningVariable v(node.Child(var));
-        const long double h = (b - a) / static_cast<long double>(n - 1);
         Sweep(*v, a, b, h, n, [&](int64_t k) { point(*v, xs[k], ys[k]); });
     }
     AddCurve(node, count, xs.data(), ys.data(), n);
@@ -356,16 +372,15 @@ void TPlotCom7::Execute()
 void TPlotCom8::Execute()
 {
     TNode* f = Child(0);
-    const long double xa = Child(2)->GetNumber(), xb = Child(3)->GetNumber();
+    const long double xa = LimitOf(Child(2)), xb = LimitOf(Child(3));
     const int64_t nx = CountOf(Child(4));
-    const long double ya = Child(6)->GetNumber(), yb = Child(7)->GetNumber();
+    const long double ya = LimitOf(Child(6)), yb = LimitOf(Child(7));
     const int64_t ny = CountOf(Child(8));
+    const long double hx = StepOf(*this, Child(2), xa, xb, nx), hy = StepOf(*this, Child(6), ya, yb, ny);
     std::vector<long double> block = Block(static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny), *this, Child(8));
     {
         TRunningVariable x(Child(1));
         TRunningVariable y(Child(5));
-        const long double hx = (xb - xa) / static_cast<long double>(nx - 1);
-        const long double hy = (yb - ya) / static_cast<long double>(ny - 1);
         Sweep(*y, ya, yb, hy, ny, [&](int64_t j) {
             long double* row = block.data() + j * nx;
             Sweep(*x, xa, xb, hx, nx, [&](int64_t i) { row[i] = f->GetNumber(); });

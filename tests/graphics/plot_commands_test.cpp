@@ -214,6 +214,12 @@ TEST_F(PlotCommands, CountsAreChecked)
         {"plot(x, y, x = 0..1, 1)", 18},
         {"map(x, x = 0..1, 1, y = 0..1, 2)", 18},
         {"map(x, x = 0..1, 2, y = 0..1, 2147483648)", 18},
+        // Grids must be finite, and so must their steps.
+        {"plot(x, x = 0..infinity, 5)", 18},
+        {"plot(x, y, x = -infinity..0, 5)", 18},
+        {"map(x, x = 0..1, 2, y = 0..infinity, 2)", 18},
+        {"plot(x, x = -1e4932..1e4932, 5)", 89},
+        {"map(x, x = 0..1, 2, y = -1e4932..1e4932, 2)", 89},
         // Counts within the range that no memory can hold.
         {"plot(x, x = 0..1, 2147483647)", 63},
         {"plot(x, y, x = 0..1, 2147483647)", 63},
