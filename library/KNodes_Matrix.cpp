@@ -13,6 +13,7 @@
 #include "library/KNodes_StFnc.h"
 #include "library/KNodes_MatrixUtil.h"
 #include "numerics/MatrixFunctions.h"
+#include "numerics/MatrixInverse.h"
 
 namespace kv {
 
@@ -448,9 +449,9 @@ long double Frobenius(const Rec& m)
     return scale * std::sqrt(ssq);
 }
 
-// Parameter 1 with p: 1 the column-sum norm, 2 the spectral norm, infinity
-// the row-sum norm (another p is error 42 at p); 2 the row-sum norm; 3 the Frobenius norm; 4 the
-// column-sum norm.
+// Parameter 1 with p: 1 the column-sum norm, infinity the row-sum norm, any
+// other p the spectral norm (the largest singular value); 2 the row-sum
+// norm; 3 the Frobenius norm; 4 the column-sum norm.
 class TMNorm : public TNumericNode {
 public:
     using TNumericNode::TNumericNode;
@@ -465,8 +466,6 @@ public:
                 kind = 4;
             else if (p == std::numeric_limits<long double>::infinity())
                 kind = 2;
-            else if (p != 2.0L)
-                RaiseError(Text(), Child(1)->Position(), kErrInvalidParameter);
         }
         long double r = 0.0L;
         Computed(*this, position_, [&] {
@@ -603,7 +602,7 @@ protected:
         TArrHolder x, y;
         Take(0, x);
         Take(1, y);
-        if (param_.value == 2) Compute([&] { ArrPseudoInverse(y.Get(), y.Get()); });
+        if (param_.value == 2) Compute([&] { ArrInverseAllValues(y.Get(), y.Get()); });
         if (x.Get().Cols != y.Get().Rows) FailAt(1, kErrMatrixSize);
         Compute([&] { ArrMultiply(x.Get(), y.Get(), h.Get()); });
     }
@@ -639,11 +638,10 @@ protected:
     long double Op(long double s, long double x) const override { return s / x; }
 };
 
-// A kernel of one matrix: transpose, or the Moore-Penrose pseudo-inverse
-// (singular values below the relative cut-off of the decomposition count
-// as 0).
+// A kernel of one matrix: transpose, or the inverse V diag(1/S) U^T, which
+// divides by every singular value (a zero one is a division by zero).
 void Transposed(const Rec& x, Rec& out) { ArrTranspose(x, out); }
-void PseudoInverse(const Rec& x, Rec& out) { ArrPseudoInverse(x, out); }
+void PseudoInverse(const Rec& x, Rec& out) { ArrInverseAllValues(x, out); }
 
 template <void (*Kernel)(const Rec&, Rec&)>
 class TMatrixKernel : public TMatrixNode {
@@ -662,7 +660,7 @@ using TArrTransp = TMatrixKernel<&Transposed>;
 using TArrInvers = TMatrixKernel<&PseudoInverse>;
 
 // X^n for the truncated n of a square X; n = 0 gives the identity, n < 0 the
-// power of the pseudo-inverse.
+// power of the inverse.
 class TArrPower : public TMatrixNode {
 public:
     using TMatrixNode::TMatrixNode;
@@ -680,7 +678,13 @@ protected:
             RaiseError(Text(), PosOf(1), kErrRange);
         }
         if (x.Get().Rows != x.Get().Cols) FailAt(0, kErrSquareMatrix);
-        Compute([&] { ArrPowerInt(x.Get(), static_cast<int64_t>(n), h.Get()); });
+        Compute([&] {
+            if (n >= 0.0L) {
+                ArrPowerInt(x.Get(), static_cast<int64_t>(n), h.Get());
+            } else if (ArrInverseAllValues(x.Get(), x.Get())) {
+                ArrPowerInt(x.Get(), static_cast<int64_t>(-n), h.Get());
+            }
+        });
     }
 };
 

@@ -11,6 +11,7 @@
 #include "core/nodes/KNodes_Decl.h"
 #include "library/KNodes_MatrixUtil.h"
 #include "numerics/LeastSquares.h"
+#include "numerics/MatrixInverse.h"
 
 namespace kv {
 
@@ -23,14 +24,12 @@ using Rec = ::TArrRec;
 int PosOf(const TNode& n, int i) { return n.Child(i)->Position(); }
 [[noreturn]] void FailAt(const TNode& n, int i, int code) { RaiseError(n.Text(), PosOf(n, i), code); }
 
-// The values of a 1-D number array (96 for another dimension count, 76 for
-// an undefined element).
+// The values of a 1-D number array (96 for another dimension count); the
+// caller checks for undefined elements after its shape checks.
 std::vector<long double> ArrayVector(Arrr& a, const TNode& node, int pos)
 {
     if (a.Kind() != kArrNumber) RaiseError(node.Text(), pos, kErrArrayType);
     if (a.DimCount() != 1) RaiseError(node.Text(), pos, kErrExpected1DArray);
-    for (long double v : a.Numbers())
-        if (IsMissingValue(v)) RaiseError(node.Text(), pos, kErrUndefinedValue);
     return a.Numbers();
 }
 
@@ -79,27 +78,30 @@ public:
     }
 };
 
-// solve(A * x = b): x becomes the least-squares solution of minimum norm,
-// columns(A) x columns(b). Singular values below the decomposition's
-// relative cut-off count as 0; a failure of the solve is error 99.
+// solve(A * x = b): x becomes V diag(1/S) U^T b, columns(A) x columns(b):
+// the solution of a square system, the least-squares solution of an
+// overdetermined one. Every failure of the solve, a singular value of 0
+// among them, is error 99.
 class TArrSolveNode : public TCommandNode {
 public:
     using TCommandNode::TCommandNode;
     void Execute() override
     {
-        TArrHolder a(ArrayMatrix(ArrayOf(Child(0)), *this, PosOf(*this, 0), true, kErrExpected1Or2DArray));
-        TArrHolder b(ArrayMatrix(ArrayOf(Child(2)), *this, PosOf(*this, 2), true, kErrExpected1Or2DArray));
+        TArrHolder a(ArrayMatrix(ArrayOf(Child(0)), *this, PosOf(*this, 0), true, kErrExpected1Or2DArray, false));
+        TArrHolder b(ArrayMatrix(ArrayOf(Child(2)), *this, PosOf(*this, 2), true, kErrExpected1Or2DArray, false));
         if (a.Get().Rows != b.Get().Rows) FailAt(*this, 2, kErrMatrixSize);
+        CheckDefined(ArrayOf(Child(0)), *this, PosOf(*this, 0));
+        CheckDefined(ArrayOf(Child(2)), *this, PosOf(*this, 2));
         TArrHolder x;
         Solve(*this, a.Get(), b.Get(), x);
         StoreMatrix(ArrayOf(Child(1)), x.Get());
     }
-    // ArrSvdSolve with every failure turned into error 99 at the node.
+    // The solve with every failure turned into error 99 at the node.
     static void Solve(const TNode& node, const Rec& a, const Rec& b, TArrHolder& x)
     {
         ClearMatrixFaults();
         try {
-            ArrSvdSolve(a, b, x.Get());
+            ArrSolveAllValues(a, b, x.Get());
         } catch (const EMatrixError&) {
             RaiseError(node.Text(), node.Position(), kErrIncompatibleSystem);
         }
@@ -111,25 +113,27 @@ public:
     }
 };
 
-// det(A): the determinant of a square array, with its sign.
+// det(A) of a square array: the product of the singular values, the
+// absolute value of the determinant.
 class TArrDetNode : public TNumericNode {
 public:
     using TNumericNode::TNumericNode;
     long double GetNumber() override
     {
-        TArrHolder a(ArrayMatrix(ArrayOf(Child(0)), *this, PosOf(*this, 0), false, kErrExpected2DArray));
+        TArrHolder a(ArrayMatrix(ArrayOf(Child(0)), *this, PosOf(*this, 0), false, kErrExpected2DArray, false));
         if (a.Get().Rows != a.Get().Cols) FailAt(*this, 0, kErrSquareMatrix);
+        CheckDefined(ArrayOf(Child(0)), *this, PosOf(*this, 0));
         long double d = 0.0L;
-        Computed(*this, position_, [&] { d = ArrDeterminant(a.Get()); });
+        Computed(*this, position_, [&] { d = ArrSingularProduct(a.Get()); });
         return d;
     }
 };
 
 // ================================================================ tables
 
-// Parameter 2: the transposed table; else the pseudo-inverse (for a square
-// table the inverse). The axes are exchanged: grid, bounds, steps and first
-// indices of x and y.
+// Parameter 2: the transposed table; else the inverse V diag(1/S) U^T (a
+// zero singular value is a division by zero). The axes are exchanged: grid,
+// bounds, steps and first indices of x and y.
 class TInversTbl : public TTabNode {
 public:
     using TTabNode::TTabNode;
@@ -142,7 +146,7 @@ public:
         result.Transpose();
         if (param_.value != 2) {
             TArrHolder m(TableMatrix(a)), p;
-            Computed(*this, position_, [&] { ArrPseudoInverse(m.Get(), p.Get()); });
+            Computed(*this, position_, [&] { ArrInverseAllValues(m.Get(), p.Get()); });
             std::copy(p.Get().Data, p.Get().Data + int64_t(p.Get().Rows) * p.Get().Cols, result.Values().begin());
         }
         result.CopyTo(target);
@@ -214,7 +218,7 @@ void ReadMatrix(const TNode& n, int i, bool tables, TArrHolder& m, int32_t& rows
         if (t.ny <= 0) FailAt(n, i, kErrExpected2DTable);
         m.Get() = TableMatrix(t);
     } else {
-        m.Get() = ArrayMatrix(ArrayOf(n.Child(i)), n, PosOf(n, i), false, kErrExpected2DArray);
+        m.Get() = ArrayMatrix(ArrayOf(n.Child(i)), n, PosOf(n, i), false, kErrExpected2DArray, false);
     }
     rows = m.Get().Rows;
     cols = m.Get().Cols;
@@ -241,12 +245,15 @@ void StoreResult(const TNode& n, bool tables, const std::vector<long double>& x)
         StoreVector(ArrayOf(target), x);
 }
 
-// An array target must be one-dimensional before (96).
+// The last checks of a least-squares statement on arrays: the target must
+// be one-dimensional before (96), then every operand element must have a
+// value (76); the shapes were checked before.
 void CheckArrayTarget(const TNode& n, bool tables)
 {
     if (tables) return;
     const int last = n.Count() - 1;
     if (ArrayOf(n.Child(last)).DimCount() != 1) FailAt(n, last, kErrExpected1DArray);
+    for (int i = 0; i < last; ++i) CheckDefined(ArrayOf(n.Child(i)), n, PosOf(n, i));
 }
 
 // A least-squares statement on tables (tables_) or on arrays.

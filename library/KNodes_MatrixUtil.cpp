@@ -1,5 +1,6 @@
 #include "library/KNodes_MatrixUtil.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
@@ -62,16 +63,20 @@ bool ArrayIs1D(Arrr& a, const TNode& node, int pos, bool oneD, int dimsError)
     return dims == 1;
 }
 
-TArrRec ArrayMatrix(Arrr& a, const TNode& node, int pos, bool oneD, int dimsError)
+void CheckDefined(Arrr& a, const TNode& node, int pos)
+{
+    for (long double x : a.Numbers())
+        if (IsMissingValue(x)) RaiseError(node.Text(), pos, kErrUndefinedValue);
+}
+
+TArrRec ArrayMatrix(Arrr& a, const TNode& node, int pos, bool oneD, int dimsError, bool checkDefined)
 {
     const bool one = ArrayIs1D(a, node, pos, oneD, dimsError);
+    if (checkDefined) CheckDefined(a, node, pos);
     const int64_t rows = a.Extent(1), cols = one ? 1 : a.Extent(2);
     TArrHolder m(ArrNew(static_cast<int32_t>(rows), static_cast<int32_t>(cols)));
     const std::vector<long double>& v = a.Numbers();
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (IsMissingValue(v[i])) RaiseError(node.Text(), pos, kErrUndefinedValue);
-        m.Get().Data[i] = v[i];
-    }
+    std::copy(v.begin(), v.end(), m.Get().Data);
     return m.Release();
 }
 

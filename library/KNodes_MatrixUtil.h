@@ -48,8 +48,12 @@ void Computed(const TNode& node, int pos, F&& compute)
 // a 2-D array extent1 x extent2 (first index = row). Errors at child
 // position pos: a dimension count other than 2 (or than 1 and 2 when oneD)
 // is dimsError, an undefined element 76, an empty dimension 119, a string
-// or complex array 67.
-TArrRec ArrayMatrix(Arrr& a, const TNode& node, int pos, bool oneD, int dimsError);
+// or complex array 67. The statements that compare the shapes of several
+// operands first pass checkDefined false and call CheckDefined after their
+// shape checks, so that a wrong shape is reported before a missing value.
+TArrRec ArrayMatrix(Arrr& a, const TNode& node, int pos, bool oneD, int dimsError, bool checkDefined = true);
+// Error 76 at pos when an element of the number array a has no value.
+void CheckDefined(Arrr& a, const TNode& node, int pos);
 // The checks of ArrayMatrix without the copy: true for a 1-D array.
 bool ArrayIs1D(Arrr& a, const TNode& node, int pos, bool oneD, int dimsError);
 

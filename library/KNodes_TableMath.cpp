@@ -247,7 +247,7 @@ void TFftNode::Execute()
     if (param_.value == 1) {
         Tabl& t = TableOfNode(Child(0));
         const long double length = t.x1 - t.x0;
-        if (t.ny > 0 || t.nx < 3 || !IsPowerOfTwo(static_cast<size_t>(t.nx) - 1) || !(length != 0.0L) ||
+        if (t.ny > 0 || t.nx < 2 || !IsPowerOfTwo(static_cast<size_t>(t.nx) - 1) || !(length != 0.0L) ||
             !std::isfinite(length))
             SizeError(*this, this);
         const size_t n = static_cast<size_t>(t.nx) - 1;
@@ -269,15 +269,17 @@ void TFftNode::Execute()
     }
     Tabl& re = TableOfNode(Child(1));
     Tabl& im = TableOfNode(Child(2));
-    if (re.ny > 0 || im.ny > 0 || re.nx != im.nx || re.nx < 2 || !IsPowerOfTwo(static_cast<size_t>(re.nx)) ||
-        !(re.x1 != re.x0) || !std::isfinite(re.x1 - re.x0))
+    // The spacing of the frequencies gives the length of the period; a single
+    // coefficient keeps it in its step.
+    const long double df =
+        re.nx == 1 ? re.dx : (re.x1 - re.x0) / static_cast<long double>(re.nx > 1 ? re.nx - 1 : 1);
+    if (re.ny > 0 || im.ny > 0 || re.nx != im.nx || re.nx < 1 || !IsPowerOfTwo(static_cast<size_t>(re.nx)) ||
+        !(df != 0.0L) || !std::isfinite(df))
         SizeError(*this, this);
     const size_t n = static_cast<size_t>(re.nx);
     items.resize(n);
     for (size_t i = 0; i < n; ++i) items[i] = {re.Values()[i], -im.Values()[i]};
     ClearFpFaults();
-    // The spacing of the frequencies gives the length of the period.
-    const long double df = (re.x1 - re.x0) / static_cast<long double>(n - 1);
     const long double dx = 1.0L / (static_cast<long double>(n) * df);
     Fft(items, true);
     std::vector<long double> values(n + 1);

@@ -8,7 +8,8 @@ matrices_ref.inc (one case per line: the statements to run after setup, an
 expression whose value is the relative error against the reference, and the
 largest error allowed).
 
-The matrix exponential, inverse, solve, SVD, norms, determinant and powers
+The matrix exponential, inverse, solve, SVD, norms, determinant (its
+absolute value) and powers
 are computed with mpmath at 50 digits and checked against numpy and scipy
 (double precision) here; the constrained least squares come from
 scipy.optimize.nnls and scipy.optimize.lsq_linear. Run once with Debian's
@@ -159,9 +160,11 @@ for p, text in ((1, "matrixNorm(t, 1)"), (2, "matrixNorm(t, 2)"), ("inf", "matri
     assert abs(np.linalg.norm(npm(T), {1: 1, 2: 2, "inf": np.inf, "fro": "fro"}[p]) - float(ref)) < 1e-13 * float(ref)
     case(text, "", "abs(%s - %s) / %s" % (text, num(ref), num(ref)), 50 * EPS)
 for name, m in (("a", A), ("bb", B)):
+    # det gives the absolute value of the determinant
     d = mp.det(m)
     assert abs(np.linalg.det(npm(m)) - float(d)) < 1e-12 * abs(float(d))
-    case("det(%s)" % name, "", "abs(det(%s) - (%s)) / abs(%s)" % (name, num(d), num(d)), 40 * cond(m) * EPS)
+    d = abs(d)
+    case("det(%s)" % name, "", "abs(det(%s) - %s) / %s" % (name, num(d), num(d)), 40 * cond(m) * EPS)
 
 # constrained least squares against scipy
 E = rng.uniform(-1, 1, (6, 3))

@@ -81,7 +81,7 @@ TEST(KvrunMatrices, BuildingAndTakingApart)
         // a table value is a number, the table alone an array of its values
         {{"-e", "tabulate(tt, tx + 2*ty^2, tx = 1..2, 2, ty = 1..2, 2); c = tt[2, 1] * sq", "-x", "c[1, 1]",
           "-e", "c = tt(1.5, 1) + sq", "-x", "c[1, 1]", "-e", "c = tt", "-x", "det(c)", "-x", "det(tt)"},
-         " 8\n 5.5\n-6\n 6\n", "", 0},
+         " 8\n 5.5\n 6\n 6\n", "", 0},
         // a matrix written in a declaration
         {{"-x", "sq[2, 1]", "-x", "columnCount(m)"}, " 1\n 3\n", "", 0},
     });
@@ -114,18 +114,22 @@ TEST(KvrunMatrices, Algebra)
         {{"-e", "c = exp([1, 0; 0, 2])", "-x", "c[1, 2]",
           "-e", "c = exp(zeros(3))", "-x", "frobeniusNorm(c - identity(3))"},
          " 0\n 0\n", "", 0},
-        // the determinant of an array has its sign
-        {{"-x", "det(flip)", "-x", "det(sq)", "-x", "trace(m)", "-x", "trace(sq * sq)"}, "-1\n 5\n 6\n 15\n", "", 0},
+        // the determinant of an array is its absolute value, as of a table
+        {{"-x", "det(flip)", "-x", "det(sq)", "-x", "trace(m)", "-x", "trace(sq * sq)"}, " 1\n 5\n 6\n 15\n", "", 0},
+        // matrixNorm(X, p): 1 and infinity the column and row sums, any other p the largest singular value
         {{"-x", "matrixNorm([1, 0; 0, 2], 2)", "-x", "matrixNorm(m, 1)", "-x", "matrixNorm(m, infinity)",
-          "-x", "frobeniusNorm([3, 4])"},
-         " 2\n 9\n 15\n 5\n", "", 0},
+          "-x", "frobeniusNorm([3, 4])", "-x", "matrixNorm([1, 0; 0, -2], 3)", "-x", "matrixNorm([3, 4], 0.5)"},
+         " 2\n 9\n 15\n 5\n 2\n 5\n", "", 0},
         // svd of a 2 x 3 array: s is 2 x 3 with the singular values on its diagonal
         {{"-e", "svd(m) to c, d, v1", "-x", "rowCount(d) * 10 + columnCount(d)", "-x", "d[1, 2] + d[2, 1] + d[1, 3] + d[2, 3]",
           "-x", "rowCount(c) * 10 + rowCount(v1)"},
          " 23\n 0\n 23\n", "", 0},
-        // a singular system has the least-squares solution of minimum norm
-        {{"-e", "d = [1, 1; 1, 1]; solve(d * c = two)", "-x", "c[1, 1]", "-x", "c[2, 1]"}, " 1\n 1\n", "", 0},
-        {{"-e", "d = [1, 2]; c = inverse(d)", "-x", "rowCount(c)", "-x", "c[2, 1] * 5"}, " 2\n 2\n", "", 0},
+        // an overdetermined system has its least-squares solution, a tall
+        // matrix its pseudo-inverse
+        {{"-e", "d = [1; 1]; solve(d * c = two)", "-x", "c[1, 1]", "-x", "rowCount(c) * 10 + columnCount(c)"},
+         " 2\n 11\n", "", 0},
+        {{"-e", "d = [1; 2]; c = inverse(d)", "-x", "rowCount(c) * 10 + columnCount(c)", "-x", "c[1, 2] * 5"},
+         " 12\n 2\n", "", 0},
     });
 }
 
@@ -178,13 +182,21 @@ TEST(KvrunMatrices, ErrorsWithTheirPositions)
         {{"-e", "c = [infinity] - [infinity]"}, "", "error 88 at 13: Invalid floating point operation\n", 1},
         {{"-x", "det(v1)"}, "", "error 108 at 5: Expected 2-dimensional array\n", 1},
         {{"-x", "det(m)"}, "", "error 95 at 5: Expected square matrix\n", 1},
-        {{"-x", "matrixNorm(m, 3)"}, "", "error 42 at 15: Invalid parameter\n", 1},
         {{"-e", "svd(v1) to c, d, x"}, "", "error 1 at 19: Invalid symbol; expected \"::\", \".\", number array\n", 1},
         {{"-e", "fill; svd(v1) to c, d, c"}, "", "error 108 at 11: Expected 2-dimensional array\n", 1},
         {{"-e", "solve(a3 * c = sq)"}, "", "error 120 at 7: Expected 1- or 2-dimensional array\n", 1},
         {{"-e", "solve(sq * c = a3)"}, "", "error 120 at 16: Expected 1- or 2-dimensional array\n", 1},
         {{"-e", "solve(sq * c = ga)"}, "", "error 119 at 16: Invalid matrix size\n", 1},
         {{"-e", "d = [infinity, 1; 1, 1]; solve(d * c = sq)"}, "", "error 99 at 42: System of equations is not compatible\n", 1},
+        // a singular value of exactly 0 (always one for fewer rows than
+        // columns): no solution, and no inverse
+        {{"-e", "d = [1, 1; 1, 1]; solve(d * c = two)"}, "", "error 99 at 36: System of equations is not compatible\n", 1},
+        {{"-e", "d = [1, 0; 0, 0]; solve(d * c = sq)"}, "", "error 99 at 35: System of equations is not compatible\n", 1},
+        {{"-e", "d = [5]; solve(minus11 * c = d)"}, "", "error 99 at 31: System of equations is not compatible\n", 1},
+        {{"-e", "d = [1, 2]; c = inverse(d)"}, "", "error 16 at 25: Dividing by zero\n", 1},
+        {{"-e", "d = [1, 2; 2, 4]; c = inverse(d)"}, "", "error 16 at 31: Dividing by zero\n", 1},
+        {{"-e", "d = [1, 2; 2, 4]; c = sq / d"}, "", "error 16 at 23: Dividing by zero\n", 1},
+        {{"-e", "d = [1, 2; 2, 4]; c = d ^ -2"}, "", "error 16 at 23: Dividing by zero\n", 1},
         // a decomposition that cannot be made is an error, not silence
         {{"-e", "d = [infinity, 1; 1, 1]; svd(d) to c, d, c"}, "", "error 88 at 30: Invalid floating point operation\n", 1},
     });
@@ -216,7 +228,24 @@ TEST(KvrunMatrices, LeastSquaresStatements)
         {{"-e", fill + "; nnls(ga, sq) to v1"}, "", "error 96 at 66: Expected 1-dimensional array\n", 1},
         {{"-e", fill + "; nnls(ga, hv) to sq"}, "", "error 96 at 73: Expected 1-dimensional array\n", 1},
         {{"-e", fill + "; lsi(ga, hv, m, hv) to v1"}, "", "error 161 at 69: Dimension of arrays is not matched\n", 1},
-        {{"-e", fill + "; nnls(holes, hv) to v1"}, "", "error 76 at 62: Undefined value\n", 1},
+        {{"-e", fill + "; nnls(holes, h2) to v1"}, "", "error 76 at 62: Undefined value\n", 1},
+    });
+}
+
+// The statements on named arrays check every shape before they read the
+// values: arrays declared but never filled (holes, wide) still give the
+// shape errors, and only operands of the right shapes give 76.
+TEST(KvrunMatrices, ShapesAreCheckedBeforeMissingValues)
+{
+    Check({
+        {{"-x", "det(wide)"}, "", "error 95 at 5: Expected square matrix\n", 1},
+        {{"-x", "det(holes)"}, "", "error 76 at 5: Undefined value\n", 1},
+        {{"-e", "solve(holes * c = v1)"}, "", "error 119 at 19: Invalid matrix size\n", 1},
+        {{"-e", "solve(holes * c = h2)"}, "", "error 76 at 7: Undefined value\n", 1},
+        {{"-e", "nnls(holes, hv) to v1"}, "", "error 161 at 6: Dimension of arrays is not matched\n", 1},
+        {{"-e", "ldp(wide, hv) to v1"}, "", "error 161 at 5: Dimension of arrays is not matched\n", 1},
+        {{"-e", "lsi(holes, h2, wide, h2) to v1"}, "", "error 161 at 5: Dimension of arrays is not matched\n", 1},
+        {{"-e", "nnls(holes, h2) to sq"}, "", "error 96 at 20: Expected 1-dimensional array\n", 1},
     });
 }
 

@@ -92,6 +92,12 @@ TEST_F(MatrixNodes, TableTransposeAndInverse)
     EXPECT_NEAR(T("b").V(1, 1), 0.6L, 1e-18L);
     EXPECT_NEAR(T("b").V(1, 2), -0.7L, 1e-18L);
     EXPECT_NEAR(T("b").V(2, 1), -0.2L, 1e-18L);
+    // A singular value of 0 is a division by zero, and b keeps its values.
+    Set2D("a", 2, 2, {1, 2, 2, 4});
+    EXPECT_EQ(Run("b = inverse(a)"), std::make_pair(16, 14));
+    EXPECT_NEAR(T("b").V(1, 1), 0.6L, 1e-18L);
+    Set2D("a", 2, 3, {1, 0, 0, 0, 1, 0});
+    EXPECT_EQ(Run("b = inverse(a)"), std::make_pair(16, 14));
     // A 1-D table has no transpose.
     Set1D("a", {1, 2});
     EXPECT_EQ(Run("b = inverse(a)"), std::make_pair(38, 13));
@@ -117,6 +123,10 @@ TEST_F(MatrixNodes, TableSolveSvdAndDeterminant)
     EXPECT_NEAR(T("x").V(2, 1), 1.0L, 1e-18L);
     EXPECT_NEAR(T("x").V(1, 2), 0.0L, 1e-18L);
     EXPECT_NEAR(T("x").V(2, 2), 1.0L, 1e-18L);
+    // A singular value of 0: no solution, and x keeps its values.
+    Set2D("a", 2, 2, {1, 0, 0, 0});
+    EXPECT_EQ(Run("solve(a * x = b)"), std::make_pair(99, 16));
+    EXPECT_EQ(T("x").ny, 2);
     // The determinant of a table has no sign.
     Set2D("a", 2, 2, {0, 1, 1, 0});
     EXPECT_EQ(EvaluateText("det(a)"), 1.0L);

@@ -158,6 +158,18 @@ TEST_F(TableMath, FftGridsAndRoundTrip)
     // In place: the input table may be one of the outputs.
     ASSERT_EQ(Run("fft(t to t, ii)"), 0);
     EXPECT_EQ(T("t").nx, 16);
+    // The smallest transform, 2^0 + 1 points: the one coefficient 2 T[0], and back.
+    Fill("t", {3.0L, 7.0L}, 1.0L, 5.0L);
+    ASSERT_EQ(Run("fft(t to rr, ii)"), 0);
+    EXPECT_EQ(T("rr").nx, 1);
+    EXPECT_EQ(T("rr").Values()[0], 6.0L);
+    EXPECT_EQ(T("ii").Values()[0], 0.0L);
+    EXPECT_EQ(T("rr").dx, 0.25L);
+    ASSERT_EQ(Run("fft(u from rr, ii)"), 0);
+    EXPECT_EQ(T("u").nx, 2);
+    EXPECT_EQ(T("u").Values()[0], 3.0L);
+    EXPECT_EQ(T("u").Values()[1], 0.0L);
+    EXPECT_EQ(T("u").x1 - T("u").x0, 4.0L);
 }
 
 TEST_F(TableMath, FftSizeChecksLeaveTheOutputsAlone)
@@ -168,7 +180,7 @@ TEST_F(TableMath, FftSizeChecksLeaveTheOutputsAlone)
         const char* text;
     } cases[] = {
         {std::vector<long double>(16, 1.0L), "fft(t to rr, ii)"},  // 2^k points, not 2^k + 1
-        {std::vector<long double>(2, 1.0L), "fft(t to rr, ii)"},   // one value to transform
+        {std::vector<long double>(1, 1.0L), "fft(t to rr, ii)"},   // no value to transform
         {std::vector<long double>(4, 1.0L), "fft(t from t, ii)"},  // Re and Im of other sizes
     };
     for (const auto& c : cases) {
