@@ -133,6 +133,9 @@ struct TGridAxis {
     }
 };
 
+TGridAxis XAxisOf(const Tabl& t) { return {t.nx, t.x0, t.x1}; }
+TGridAxis YAxisOf(const Tabl& t) { return {t.ny, t.y0, t.y1}; }
+
 // The grid points of a table axis between two limits: lo..hi (1-based), and
 // the first and last argument of the window.
 struct TWindow {
@@ -170,6 +173,16 @@ TWindow WindowOf(const TGridAxis& g, TNode* aNode, TNode* bNode)
     return w;
 }
 
+// The limits are evaluated after the window's grid was read: a function
+// they call may have changed the table since, which is error 111 at the
+// table (its values are not those the window was taken on).
+void CheckGridKept(Tabl& t, const TGridAxis& x, const TGridAxis& y, TNode* at)
+{
+    if (t.nx != x.n || t.x0 != x.v0 || t.x1 != x.v1 || t.ny != y.n || t.y0 != y.v0 || t.y1 != y.v1 ||
+        static_cast<int64_t>(t.Values().size()) != t.ValueCount())
+        RaiseError(at->Text(), at->Position(), kErrTableUndefined);
+}
+
 TWindow WholeGrid(const TGridAxis& g)
 {
     TWindow w;
@@ -182,8 +195,6 @@ TWindow WholeGrid(const TGridAxis& g)
     return w;
 }
 
-TGridAxis XAxisOf(const Tabl& t) { return {t.nx, t.x0, t.x1}; }
-TGridAxis YAxisOf(const Tabl& t) { return {t.ny, t.y0, t.y1}; }
 
 // The grid arguments of a window: first, first + h, ..., last exactly.
 void WindowArguments(const TWindow& w, long double* xs)
@@ -259,7 +270,9 @@ void TReplotNode::Execute() { CommandGraph().Repaint(); }
 void TPlotCom1::Execute()
 {
     Tabl& t = OneDimensional(Child(0));
-    const TWindow w = WindowOf(XAxisOf(t), Child(3), Child(4));
+    const TGridAxis g = XAxisOf(t);
+    const TWindow w = WindowOf(g, Child(3), Child(4));
+    CheckGridKept(t, g, YAxisOf(t), Child(0));
     std::vector<long double> xs = Block(static_cast<uint64_t>(w.Count()), *this, Child(0));
     WindowArguments(w, xs.data());
     AddCurve(*this, Child(0), xs.data(), t.Values().data() + (w.lo - 1), w.Count());
@@ -300,14 +313,18 @@ void TPlotCom3::Execute()
 namespace {
 
 // x from T's values in the window, y = f with t at each window grid point.
+// The values are taken before f runs (a function that f calls may change
+// the table).
 void PlotOverTable(TNode& node, Tabl& t, const TWindow& w, TNode* var, TNode* f)
 {
+    std::vector<long double> xs = Block(static_cast<uint64_t>(w.Count()), node, node.Child(0));
     std::vector<long double> ys = Block(static_cast<uint64_t>(w.Count()), node, node.Child(0));
+    std::copy_n(t.Values().begin() + (w.lo - 1), w.Count(), xs.begin());
     {
         TRunningVariable v(var);
         Sweep(*v, w.first, w.last, w.step, w.Count(), [&](int64_t k) { ys[k] = f->GetNumber(); });
     }
-    AddCurve(node, node.Child(0), t.Values().data() + (w.lo - 1), ys.data(), w.Count());
+    AddCurve(node, node.Child(0), xs.data(), ys.data(), w.Count());
 }
 
 } // namespace
@@ -315,7 +332,9 @@ void PlotOverTable(TNode& node, Tabl& t, const TWindow& w, TNode* var, TNode* f)
 void TPlotCom4::Execute()
 {
     Tabl& t = OneDimensional(Child(0));
-    const TWindow w = WindowOf(XAxisOf(t), Child(4), Child(5));
+    const TGridAxis g = XAxisOf(t);
+    const TWindow w = WindowOf(g, Child(4), Child(5));
+    CheckGridKept(t, g, YAxisOf(t), Child(0));
     PlotOverTable(*this, t, w, Child(1), Child(2));
 }
 
@@ -328,8 +347,10 @@ void TPlotCom5::Execute()
 void TPlotCom6::Execute()
 {
     Tabl& t = TwoDimensional(Child(0));
-    const TWindow wx = WindowOf(XAxisOf(t), Child(4), Child(5));
-    const TWindow wy = WindowOf(YAxisOf(t), Child(7), Child(8));
+    const TGridAxis gx = XAxisOf(t), gy = YAxisOf(t);
+    const TWindow wx = WindowOf(gx, Child(4), Child(5));
+    const TWindow wy = WindowOf(gy, Child(7), Child(8));
+    CheckGridKept(t, gx, gy, Child(0));
     const int64_t cx = wx.Count(), cy = wy.Count();
     std::vector<long double> block = Block(static_cast<uint64_t>(cx) * static_cast<uint64_t>(cy), *this, Child(0));
     for (int64_t j = 0; j < cy; ++j)

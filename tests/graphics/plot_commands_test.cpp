@@ -170,6 +170,22 @@ TEST_F(PlotCommands, ExpressionsOverTables)
     EXPECT_EQ(Var("x"), 7.0L);
 }
 
+// A function that the expression calls may change the table while it is
+// plotted: the curve keeps the values the table had when the plot began.
+TEST_F(PlotCommands, TableChangedWhilePlotted)
+{
+    DeclareText("q = 0; function g(z): Number import t, q; tabulate(t, q, q = 0..1, 3); result = z _function");
+    ASSERT_EQ(Kv().Err.ErrorPos, 0) << Kv().Err.ErrorCode;
+    ASSERT_EQ(Run("plot(t(x), g(x))"), 0);
+    ASSERT_EQ(Curve(1).Count, 11);
+    EXPECT_EQ(Curve(1).XValues[10], 1.0L);
+    EXPECT_EQ(kvtest::TableNamed("t").nx, 3);
+    // Limits that change the table: the window no longer fits it.
+    ASSERT_EQ(Run("tabulate(t, x^2, x = 0..1, 11)"), 0);
+    EXPECT_EQ(Run("plot(t(x), x = 0..g(1))"), 111);
+    EXPECT_EQ(Objects(), 1);
+}
+
 TEST_F(PlotCommands, ExpressionCurvesEndExactly)
 {
     ASSERT_EQ(Run("plot(x^2, x = 0..pi, 2); plot(x, x = 0.1..0.7, 7); plot(cos(y), sin(y), y = 0..pi/2, 9)"), 0);
