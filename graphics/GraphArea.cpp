@@ -807,6 +807,9 @@ void TGraphArea::AddObject(std::unique_ptr<TFigure> object)
 {
     if (ResetZoomOnAdd && !history_.empty()) ResetZoomHistory();
     if (contentKind_ == 3) ClearGraph();
+    // The first object after figures that were only drawn once: the back
+    // bitmap has not taken those figures in yet, so it is drawn anew.
+    if (!objectsPresent_ && !axesShown_ && figureBitmapUsed_) fullRecompute_ = true;
     objectsPresent_ = true;
     objectsAdded_ = true;
     auto& items = collection_->Items;
@@ -1014,6 +1017,12 @@ void TGraphArea::ResetColorList(int k)
 {
     if (k < 0 || k > 5) return;
     lists_[static_cast<std::size_t>(k)] = k < 4 ? CurvePalette() : k == 4 ? MapPalette() : ContourPalette();
+}
+
+void TGraphArea::SetWorkingList(int k, std::vector<TColor> colours)
+{
+    if (k < 0 || k > 5 || colours.empty()) return;
+    lists_[static_cast<std::size_t>(k)] = std::move(colours);
 }
 
 const std::vector<TColor>& TGraphArea::WorkingList(int k) const

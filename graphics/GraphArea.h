@@ -225,6 +225,9 @@ public:
     // the contour list) back to its palette; other k nothing.
     void ResetColorList(int k);
     const std::vector<TColor>& WorkingList(int k) const;
+    // Working list k (0..5) replaced by colours (an empty list is refused,
+    // since the colour cycles need an entry); other k nothing.
+    void SetWorkingList(int k, std::vector<TColor> colours);
 
     // Style of the plot objects added next. Plot styles 0..3 (segments,
     // markers, columns, three-dimensional columns); other values are
@@ -290,6 +293,9 @@ public:
     // Draws the figure with the current figure style into the figure
     // bitmap; the caller keeps it.
     void DrawFigureNow(TGFig& figure);
+    // Forgets the figures drawn once: the next one starts from a figure
+    // bitmap without them.
+    void ForgetDrawnFigures() { figureBitmapUsed_ = false; }
 
     // ------------------------------------------------- figure-list edits --
     void MoveFigures(int from, int to, long double dx, long double dy);

@@ -1,5 +1,7 @@
 #include "graphics/KGraphics.h"
 
+#include "graphics/KNodes_Figure.h"
+#include "graphics/KNodes_GraphQuery.h"
 #include "graphics/KNodes_Plot.h"
 #include "graphics/KPcx.h"
 
@@ -9,9 +11,11 @@ namespace {
 
 TActionTable GraphicsActions()
 {
-    TActionTable all;
-    AppendActions(all, PlotActions());
-    return all;
+    TActionTable t;
+    AppendActions(t, PlotActions());
+    AppendActions(t, FigureActions());
+    AppendActions(t, GraphQueryActions());
+    return t;
 }
 
 } // namespace

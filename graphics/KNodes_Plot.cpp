@@ -12,6 +12,7 @@
 #include "core/KContext.h"
 #include "core/nodes/KNodeFactory.h"
 #include "core/objects/KMdObjs.h"
+#include "graphics/KNodes_Figure.h"
 #include "graphics/KivrelGraph.h"
 #include "platform/KMemory.h"
 
@@ -20,12 +21,6 @@ namespace kv {
 namespace {
 
 constexpr long double kCountLimit = 2147483647.0L;
-
-// The graph of a run without a window.
-struct TPlotState : TStatePart {
-    std::unique_ptr<TKivrelGraph> headless;
-    void Reset() override { headless.reset(); }
-};
 
 long double Rounded(long double v) { return std::nearbyint(v); } // halves to the even neighbour
 
@@ -254,14 +249,6 @@ long double StepOf(TNode& node, TNode* at, long double a, long double b, int64_t
 }
 
 } // namespace
-
-TKivrelGraph& CommandGraph()
-{
-    if (TKivrelGraph* g = CurrentGraph()) return *g;
-    TPlotState& s = Kv().State<TPlotState>();
-    if (!s.headless) s.headless = std::make_unique<TKivrelGraph>();
-    return *s.headless;
-}
 
 void TClearNode::Execute() { CommandGraph().ClearGraph(); }
 

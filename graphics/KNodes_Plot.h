@@ -4,8 +4,8 @@
 // of expressions of two variables, single points and frames, the plot,
 // map and surface styles, the sizes of the plot styles, the bounds and the
 // 3-D view. Every node acts on the graph that commands address
-// (CommandGraph) through the entry points of the graph component; none keeps
-// state of its own between runs.
+// (CommandGraph, graphics/KNodes_Figure.h) through the entry points of the
+// graph component; none keeps state of its own between runs.
 //
 // Running variables are saved before a plot evaluates its expressions and
 // get their old values back when it ends, also when it ends with an error.
@@ -15,14 +15,6 @@
 #include "core/nodes/KNodes.h"
 
 namespace kv {
-
-class TKivrelGraph;
-
-// The graph the plot, figure and axes commands act on: the current graph
-// component (the player's window or a subwindow), or, in a run without a
-// window (kvrun, tests), a graph of its own that lives until the context is
-// reset.
-TKivrelGraph& CommandGraph();
 
 class TClearNode : public TCommandNode {
 public:

@@ -16,6 +16,8 @@ public:
     // Set at the end of every Draw; a drawn figure can be painted again from
     // its last projection (RedrawFigure).
     bool Drawn = false;
+    // The name a program gives the object (empty at first).
+    std::string Name;
 
     void Draw(TPlotArea& area) override;
     virtual std::string KindName() const = 0;

@@ -304,6 +304,7 @@ public:
     // The automatic colour of slot k = 0..3.
     void SetAutoColor(int k, bool on);
     void ResetColorList(int k) { area_->ResetColorList(k); }
+    void SetColorList(int k, std::vector<TColor> colours) { area_->SetWorkingList(k, std::move(colours)); }
     void SetMapStyle(int value);
     void SetSurfaceStyleByIndex(int value);
     // Surface view 0..3 (other values are refused: false).

@@ -9,6 +9,12 @@ void TPlatform::ShowMessage(const std::string& text, const std::string& caption)
     std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
 }
 
+void TPlatform::ScreenSize(int& width, int& height)
+{
+    width = 1024;
+    height = 768;
+}
+
 void TPlatform::WorkAreaEdges(int& left, int& top, int& right, int& bottom)
 {
     left = 0;

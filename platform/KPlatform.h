@@ -18,6 +18,9 @@ public:
     // docked windows leave free), right and bottom inclusive, in screen
     // pixels; without a windowing system the virtual screen of 1024 x 768.
     virtual void WorkAreaEdges(int& left, int& top, int& right, int& bottom);
+    // The size of the whole screen in pixels; without a windowing system
+    // the virtual screen of 1024 x 768.
+    virtual void ScreenSize(int& width, int& height);
 };
 
 TPlatform& Platform();

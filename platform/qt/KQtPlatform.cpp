@@ -70,6 +70,17 @@ void TQtPlatform::ShowMessage(const std::string& text, const std::string& captio
 
 void TQtPlatform::ProcessMessages() { QCoreApplication::processEvents(); }
 
+void TQtPlatform::ScreenSize(int& width, int& height)
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    if (!s) {
+        TPlatform::ScreenSize(width, height);
+        return;
+    }
+    width = s->geometry().width();
+    height = s->geometry().height();
+}
+
 void TQtPlatform::WorkAreaEdges(int& left, int& top, int& right, int& bottom)
 {
     const QScreen* s = QGuiApplication::primaryScreen();

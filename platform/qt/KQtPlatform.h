@@ -33,6 +33,7 @@ public:
     void ProcessMessages() override;
     // The primary screen's available geometry.
     void WorkAreaEdges(int& left, int& top, int& right, int& bottom) override;
+    void ScreenSize(int& width, int& height) override;
 };
 
 } // namespace kv

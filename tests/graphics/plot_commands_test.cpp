@@ -14,6 +14,7 @@
 #include "core/objects/KMdObjs.h"
 #include "core/objects/KModule.h"
 #include "core/parse/KExec.h"
+#include "graphics/KNodes_Figure.h"
 #include "graphics/KNodes_Plot.h"
 #include "graphics/KivrelGraph.h"
 #include "shell/start/KStartup.h"
