@@ -39,14 +39,14 @@ long double TIntNode::GetNumber()
     if (param_.value == 1) {
         if (std::fmod(n, 2.0L) != 0.0L) n += 1.0L;
         const long double h = (b - a) / n;
-        const long double half = n / 2.0L;
-        long double odd = 0.0L, even = 0.0L, t = a + h;
-        for (long double taken = 1.0L;; taken += 1.0L) {
-            odd += F(t);
-            if (taken >= half) break;
-            t += h;
-            even += F(t);
-            t += h;
+        // The interior points a + i*h in order, odd ones and even ones; each
+        // abscissa is computed, not accumulated.
+        const int64_t points = RoundedToInt64(n);
+        long double odd = 0.0L, even = 0.0L;
+        for (int64_t i = 1; i < points; ++i) {
+            const long double v = F(a + static_cast<long double>(i) * h);
+            if (i % 2 == 1) odd += v;
+            else even += v;
         }
         const long double fa = F(a);
         const long double fb = F(b);

@@ -9,6 +9,8 @@
 
 #include "core/KContext.h"
 #include "core/nodes/KNodes.h"
+#include "core/nodes/KOperands.h"
+#include "core/nodes/KSteps.h"
 
 namespace kv {
 
@@ -28,39 +30,32 @@ private:
 // The loop of a sum or product: body(x) for every value of the loop
 // variable. A whole-number loop takes first and last in [-2147483647,
 // 2147483647], rounded, and counts up, or down when last is below first; a
-// real loop goes from first towards last by the step, read in [0, 1e4500].
-// A step that cannot change the value (0, or too small for it) is error 18
-// at the step node: the smallest step that would is the bound.
+// real loop goes from first towards last by the step, read in [0, 1e4500],
+// taking first + k * step (core/nodes/KSteps.h). A step that cannot change
+// the value (0, or too small for it) at an end of the range is error 18 at
+// the step node: the smallest step that would is the bound; an infinite end
+// is error 18 at its node.
 template <class Body>
 void ForEachLoopValue(bool real, TNode* first, TNode* last, TNode* step, Body&& body)
 {
     if (!real) {
-        const long double a = std::nearbyint(GetNumberInRange(first, -2147483647.0L, 2147483647.0L));
-        const long double b = std::nearbyint(GetNumberInRange(last, -2147483647.0L, 2147483647.0L));
+        const int64_t a = RoundedToInt64(GetNumberInRange(first, -2147483647.0L, 2147483647.0L));
+        const int64_t b = RoundedToInt64(GetNumberInRange(last, -2147483647.0L, 2147483647.0L));
         if (b >= a)
-            for (long double i = a; i <= b; i += 1.0L) body(i);
+            for (int64_t i = a; i <= b; ++i) body(static_cast<long double>(i));
         else
-            for (long double i = a; i >= b; i -= 1.0L) body(i);
+            for (int64_t i = a; i >= b; --i) body(static_cast<long double>(i));
         return;
     }
     const long double a = first->GetNumber();
     const long double b = last->GetNumber();
     const long double s = GetNumberInRange(step, 0.0L, 1e4500L);
     const bool up = a <= b;
-    long double x = a;
-    while (up ? x <= b : x >= b) {
+    const TRealSteps steps(a, b, up ? s : -s, up, s, *first, *last, *step, false);
+    for (int64_t k = 0;; ++k) {
+        const long double x = steps.Value(a, k);
+        if (!steps.InRange(x)) return;
         body(x);
-        const long double next = up ? x + s : x - s;
-        if (next == x) {
-            const long double to = up ? std::numeric_limits<long double>::infinity()
-                                      : -std::numeric_limits<long double>::infinity();
-            TErrorState& e = Kv().Err;
-            e.RangeLow = std::fabs(std::nextafter(x, to) - x);
-            e.RangeHigh = 1e4500L;
-            e.RangeValue = s;
-            RaiseError(step->Text(), step->Position() + 1, kErrRange);
-        }
-        x = next;
     }
 }
 

@@ -1,7 +1,5 @@
 #include "core/errors/KStackGuard.h"
 
-#include <cstdint>
-
 #include "core/KContext.h"
 #include "platform/KProcess.h"
 
@@ -15,21 +13,19 @@ constexpr uintptr_t kReserve = 512u * 1024u;
 
 } // namespace
 
-bool NativeStackLow()
+constinit thread_local uintptr_t tNativeStackFloor = 0;
+
+uintptr_t NativeStackFloor()
 {
     const uintptr_t limit = StackLowAddress();
-    if (limit == 0) return false;
-    char here;
-    const uintptr_t sp = reinterpret_cast<uintptr_t>(&here);
-    return sp < limit + kReserve;
+    tNativeStackFloor = limit == 0 ? 1 : limit + kReserve;
+    return tNativeStackFloor;
 }
 
-void CheckNativeStack(const std::string& source, int pos)
+void RaiseStackExhausted(const std::string& source, int pos)
 {
-    if (NativeStackLow()) {
-        Kv().Err.RangeLow = Kv().MaxRecursionDepth;
-        RaiseError(source, pos, kErrRecursion);
-    }
+    Kv().Err.RangeLow = Kv().MaxRecursionDepth;
+    RaiseError(source, pos, kErrRecursion);
 }
 
 } // namespace kv

@@ -1,6 +1,9 @@
 #include "core/nodes/KNodes.h"
 
+#include <array>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 
 #include "core/texts/KColors.h"
 #include "core/KContext.h"
@@ -8,15 +11,61 @@
 
 namespace kv {
 
-TNode::TNode(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param)
-    : source_(text ? text : MakeSource(std::string())), position_(pos), param_(param)
+const TGrammarParam& InternParam(const TGrammarParam& p)
 {
-    if (count > 0 && children) children_.assign(children, children + count);
+    static const std::array<TGrammarParam, 256> plain = [] {
+        std::array<TGrammarParam, 256> a{};
+        for (int i = 0; i < 256; ++i) a[static_cast<size_t>(i)].value = i;
+        return a;
+    }();
+    if (!p.lines && p.value >= 0 && p.value < 256) return plain[static_cast<size_t>(p.value)];
+    // Keyword lists and other numbers: one copy each, kept for the process.
+    struct TKeyHash {
+        size_t operator()(const std::pair<int, const TStringArr*>& k) const
+        {
+            return std::hash<const void*>()(k.second) ^ (static_cast<size_t>(k.first) * 0x9E3779B97F4A7C15u);
+        }
+    };
+    static auto* others = new std::unordered_map<std::pair<int, const TStringArr*>, TGrammarParam, TKeyHash>();
+    return others->try_emplace({p.value, p.lines}, p).first->second;
 }
+
+TNode::TNode(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param)
+    : source_(text ? text : MakeSource(std::string())), position_(pos), param_(InternParam(param))
+{
+    if (count > 0 && children) {
+        children_.assign(children, children + count);
+        for (TNode* c : children_)
+            if (c && c->depth_ >= depth_) depth_ = c->depth_ + 1;
+    }
+}
+
+namespace {
+
+// The nodes waiting to be freed while a tree is freed: a tree of any height
+// is freed by a loop, not by one native frame per level.
+std::vector<TNode*>* gFreeing = nullptr;
+
+} // namespace
 
 TNode::~TNode()
 {
-    for (TNode* c : children_) delete c;
+    if (children_.empty()) return;
+    if (gFreeing) {
+        for (TNode* c : children_)
+            if (c) gFreeing->push_back(c);
+        return;
+    }
+    std::vector<TNode*> pending;
+    gFreeing = &pending;
+    for (TNode* c : children_)
+        if (c) pending.push_back(c);
+    while (!pending.empty()) {
+        TNode* n = pending.back();
+        pending.pop_back();
+        delete n; // its children join the pending ones
+    }
+    gFreeing = nullptr;
 }
 
 TNode* TNode::ReleaseChild(int i)
@@ -36,8 +85,8 @@ void* TNode::GetRef() { RaiseError(Text(), position_, kErrNoAddress); }
 
 long double TNumericNode::GetNumber() { return *static_cast<long double*>(GetRef()); }
 
-static void RangeError(const std::string& source, int pos, long double value, long double low,
-                       long double high)
+[[noreturn]] static void RangeError(const std::string& source, int pos, long double value, long double low,
+                                    long double high)
 {
     TErrorState& e = Kv().Err;
     e.RangeLow = low;
@@ -90,8 +139,16 @@ void TSequenceNode::Execute()
     for (TNode* c : children_) {
         if (!c) continue;
         c->Execute();
-        if (kv.Err.ErrorPos > 0) RaisePending();
-        if (kv.PumpMessages) ProcessWaitingMessages();
+        AfterStatement(kv);
+    }
+}
+
+void TSequence1Node::Execute()
+{
+    TInterpreter& kv = Kv();
+    if (TNode* c = children_[0]) {
+        c->Execute();
+        AfterStatement(kv);
     }
 }
 
@@ -135,6 +192,11 @@ long double GetNumberInRange(TNode* node, long double low, long double high)
     long double v = node->GetNumber();
     if (!(low <= v && v <= high)) RangeError(node->Text(), node->Position() + 1, v, low, high);
     return v;
+}
+
+void RaiseOutOfRange(const TNode& node, long double v, long double low, long double high)
+{
+    RangeError(node.Text(), node.Position() + 1, v, low, high);
 }
 
 long double GetNumberBetween(TNode* node, long double a, long double b)

@@ -4,6 +4,9 @@
 
 #include "core/KContext.h"
 #include "core/nodes/KNodeFactory.h"
+#include "core/nodes/KNodes_Expr.h"
+#include "core/nodes/KOperands.h"
+#include "core/nodes/KSteps.h"
 #include "platform/KClock.h"
 #include "platform/KPlatform.h"
 #include "core/errors/KErrorMsg.h"
@@ -44,13 +47,44 @@ bool Condition(TNode* cond, bool& leave)
     }
 }
 
-long double RoundedInRange(TNode* n, long double lo, long double hi)
-{
-    return std::nearbyint(GetNumberInRange(n, lo, hi));
-}
-
 // Whether a real can be rounded to a 32-bit integer.
 bool FitsInt(long double v) { return v >= -2147483648.0L && v <= 2147483647.0L; }
+
+} // namespace
+
+namespace {
+
+// if c then s _if, and if c then s else t _if; a branch of one statement
+// is run by the if itself.
+class TIf1Node final : public TIfNode {
+public:
+    TIf1Node(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+        : TIfNode(t, pos, ch, n, p), then_(SingleStatement(children_[1]))
+    {
+    }
+    void Execute() override
+    {
+        if (children_[0]->GetBoolean()) RunStatements(children_[1], then_);
+    }
+private:
+    TNode* then_;
+};
+
+class TIf2Node final : public TIfNode {
+public:
+    TIf2Node(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+        : TIfNode(t, pos, ch, n, p), then_(SingleStatement(children_[1])), else_(SingleStatement(children_[2]))
+    {
+    }
+    void Execute() override
+    {
+        if (children_[0]->GetBoolean()) RunStatements(children_[1], then_);
+        else RunStatements(children_[2], else_);
+    }
+private:
+    TNode* then_;
+    TNode* else_;
+};
 
 } // namespace
 
@@ -93,11 +127,13 @@ void TForNode::Execute()
 {
     auto* var = static_cast<long double*>(Child(0)->GetRef());
     if (param_.value == kForIntegers) {
-        const long double start = RoundedInRange(Child(1), -2147483647.0L, 2147483647.0L);
-        const long double end = RoundedInRange(Child(2), -2147483647.0L, 2147483647.0L);
+        const int64_t start = RoundedToInt64(GetNumberInRange(Child(1), -2147483647.0L, 2147483647.0L));
+        const int64_t end = RoundedToInt64(GetNumberInRange(Child(2), -2147483647.0L, 2147483647.0L));
         TNode* body = Child(3);
-        for (long double v = start; v <= end; v += 1.0L) {
-            *var = v;
+        for (int64_t v = start; v <= end; ++v) {
+            // The whole number goes into the variable as the bits of its
+            // 80-bit value.
+            TNumberBits::OfInteger(v).StoreTo(var);
             if (RunBody(body) == TLoopStep::Leave) return;
         }
         return;
@@ -107,24 +143,28 @@ void TForNode::Execute()
     const long double step = Child(3)->GetNumber();
     TNode* body = Child(4);
     if (step == -1.0L && FitsInt(start) && FitsInt(end)) {
-        const long double s = std::nearbyint(start), e = std::nearbyint(end);
-        for (long double v = s; v >= e; v -= 1.0L) {
-            *var = v;
+        const int64_t s = RoundedToInt64(start), e = RoundedToInt64(end);
+        for (int64_t v = s; v >= e; --v) {
+            TNumberBits::OfInteger(v).StoreTo(var);
             if (RunBody(body) == TLoopStep::Leave) return;
         }
         return;
     }
-    *var = start;
-    if (step >= 0.0L) {
-        while (*var <= end) {
-            if (RunBody(body) == TLoopStep::Leave) return;
-            *var += step;
+    // The k-th pass takes start + k * step. A body that changes the variable
+    // changes the loop: the passes go on from the value it left.
+    const TRealSteps steps(start, end, step, !(step < 0.0L), step, *Child(1), *Child(2), *Child(3), true);
+    long double base = start;
+    int64_t k = 0;
+    long double x = start;
+    *var = x;
+    while (steps.InRange(x)) {
+        if (RunBody(body) == TLoopStep::Leave) return;
+        if (!(*var == x)) {
+            base = *var;
+            k = 0;
         }
-    } else {
-        while (*var >= end) {
-            if (RunBody(body) == TLoopStep::Leave) return;
-            *var += step;
-        }
+        x = steps.Value(base, ++k);
+        *var = x;
     }
 }
 
@@ -292,6 +332,11 @@ TNode* BuildAt(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam
 TNode* IfCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n < 2) return nullptr;
+    for (int i = 0; i < n; ++i)
+        if (!ch[i]) return BuildAt<TIfNode>(t, pos, ch, n, p);
+    if (TNode* fused = NewIfOfComparison(t, pos, ch, n, p)) return fused;
+    if (n == 2) return BuildAt<TIf1Node>(t, pos, ch, n, p);
+    if (n == 3) return BuildAt<TIf2Node>(t, pos, ch, n, p);
     return BuildAt<TIfNode>(t, pos, ch, n, p);
 }
 TNode* DoCmdAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)

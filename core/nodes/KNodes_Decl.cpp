@@ -39,26 +39,48 @@ void TModlNode::GetString(std::string& out)
     out = m ? m->Name() : std::string();
 }
 
+namespace {
+
+// A plain element child: its object is reached without a virtual call.
+TElementNode* PlainElement(TNode* const* children, int count)
+{
+    if (count > 0 && children[0] && typeid(*children[0]) == typeid(TElementNode))
+        return static_cast<TElementNode*>(children[0]);
+    return nullptr;
+}
+
+} // namespace
+
 TRLeftVar::TRLeftVar(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param)
     : TRLeftNode(text, pos, children, count, param)
 {
-    // A plain element gives its object without a virtual call; others
-    // (record fields) through GetRef.
-    if (count > 0 && children[0] && typeid(*children[0]) == typeid(TElementNode))
-        direct_ = static_cast<TElementNode*>(children[0]);
+    if (TElementNode* e = PlainElement(children, count)) var_ = dynamic_cast<Varr*>(e->DefinedObject());
 }
 
 long double* TRLeftVar::ResolvedCell()
 {
-    TModlObj* o = direct_ ? direct_->ResolvedObject() : static_cast<TModlObj*>(children_[0]->GetRef());
-    return &static_cast<Varr*>(o)->value;
+    TElementNode* direct = PlainElement(children_.begin(), Count());
+    TModlObj* o = direct ? direct->ResolvedObject() : static_cast<TModlObj*>(children_[0]->GetRef());
+    auto* v = static_cast<Varr*>(o);
+    if (direct) var_ = v;
+    return &v->value;
 }
 
 void* TRLeftVar::GetRef() { return Cell(); }
 
-void* TSLeftVar::GetRef()
+TSLeftVar::TSLeftVar(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param)
+    : TSLeftNode(text, pos, children, count, param)
 {
-    return &static_cast<Strn*>(static_cast<TModlObj*>(Child(0)->GetRef()))->value;
+    if (TElementNode* e = PlainElement(children, count)) var_ = dynamic_cast<Strn*>(e->DefinedObject());
+}
+
+std::string* TSLeftVar::ResolvedCell()
+{
+    TElementNode* direct = PlainElement(children_.begin(), Count());
+    TModlObj* o = direct ? direct->ResolvedObject() : static_cast<TModlObj*>(children_[0]->GetRef());
+    auto* v = static_cast<Strn*>(o);
+    if (direct) var_ = v;
+    return &v->value;
 }
 
 // ---- actions

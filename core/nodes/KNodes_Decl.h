@@ -58,22 +58,38 @@ public:
     void* GetRef() override;
     long double GetNumber() override { return *Cell(); }
     void SetValue(long double v) override { *Cell() = v; }
-private:
+    // The cell of the variable the node stands for now: the object of the
+    // parse while it is defined, else the one it resolves to (errors 8, 25).
     long double* Cell()
     {
-        if (direct_)
-            if (TModlObj* o = direct_->DefinedObject()) return &static_cast<Varr*>(o)->value;
+        if (__builtin_expect(var_ && var_->IsDefined(), 1)) return &var_->value;
         return ResolvedCell();
     }
+private:
     long double* ResolvedCell();
-    TElementNode* direct_ = nullptr; // the child when it is a plain element
+    // The object that the first child, when it is a plain element, stood
+    // for when it was last resolved (nullptr for other children).
+    Varr* var_ = nullptr;
 };
 
 // A string variable as an assignable string.
 class TSLeftVar : public TSLeftNode {
 public:
-    using TSLeftNode::TSLeftNode;
-    void* GetRef() override;
+    TSLeftVar(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param);
+    void* GetRef() override { return Cell(); }
+    void GetString(std::string& out) override { out = *Cell(); }
+    void SetValue(const std::string& v) override { *Cell() = v; }
+    void TakeValue(std::string&& v) override { *Cell() = std::move(v); }
+    std::string* Cell()
+    {
+        if (__builtin_expect(var_ && var_->IsDefined(), 1)) return &var_->value;
+        return ResolvedCell();
+    }
+    // Whether both stand for the same object (a plain element of it each).
+    bool SameVariable(const TSLeftVar& o) const { return var_ && var_ == o.var_; }
+private:
+    std::string* ResolvedCell();
+    Strn* var_ = nullptr;
 };
 
 // What an element node denotes, resolved now (so a deleted object fails the

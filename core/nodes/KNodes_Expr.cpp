@@ -5,6 +5,9 @@
 
 #include "core/KContext.h"
 #include "core/nodes/KNodeFactory.h"
+#include "core/nodes/KNodes_Control.h"
+#include "core/nodes/KNodes_Tab.h"
+#include "core/nodes/KOperands.h"
 
 namespace kv {
 
@@ -12,8 +15,14 @@ namespace kv {
 
 long double TArithmNode::GetNumber()
 {
+    if (chain_ > kChainLoopLength) return ChainValue();
     const long double a = children_[0]->GetNumber();
     const long double b = children_[1]->GetNumber();
+    return Combine(a, b);
+}
+
+long double TArithmNode::Combine(long double a, long double b)
+{
     if (UsesLibrary()) {
         ClearFpFaults();
         const long double r = Apply(a, b);
@@ -21,10 +30,38 @@ long double TArithmNode::GetNumber()
         return r;
     }
     const long double r = Apply(a, b);
-    if (__builtin_expect(!std::isfinite(r), 0)) {
-        const bool fault = std::isnan(r) ? !std::isnan(a) && !std::isnan(b) : std::isfinite(a) && std::isfinite(b);
-        if (fault) RaiseError(Text(), position_, FaultCode());
-    }
+    if (__builtin_expect(!std::isfinite(r), 0)) CheckBasicFault(a, b, r, FaultCode());
+    return r;
+}
+
+namespace {
+
+// The nodes of a chain of class T down the first operands, from the top: a
+// loop that follows first children while they are T; the first operand of
+// the last one is the chain's innermost operand.
+template <class T>
+std::vector<T*> ChainOf(T* top)
+{
+    std::vector<T*> chain;
+    for (T* n = top; n; n = dynamic_cast<T*>(n->Child(0))) chain.push_back(n);
+    return chain;
+}
+
+} // namespace
+
+long double TArithmNode::ChainValue()
+{
+    const std::vector<TArithmNode*> chain = ChainOf<TArithmNode>(this);
+    long double r = chain.back()->Child(0)->GetNumber();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) r = (*it)->Combine(r, (*it)->Child(1)->GetNumber());
+    return r;
+}
+
+bool TConnectiveNode::ChainValue()
+{
+    const std::vector<TConnectiveNode*> chain = ChainOf<TConnectiveNode>(this);
+    bool r = chain.back()->Child(0)->GetBoolean();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) r = (*it)->Continue(r);
     return r;
 }
 
@@ -128,10 +165,25 @@ bool TInRListNode::GetBoolean()
 
 void TStringsNode::GetString(std::string& out)
 {
+    if (chain_ > kChainLoopLength) {
+        ChainValue(out);
+        return;
+    }
     std::string b;
     Child(1)->GetString(b);
     Child(0)->GetString(out);
     out += b;
+}
+
+void TStringsNode::ChainValue(std::string& out)
+{
+    // Second operands from the top down, then the innermost first operand,
+    // as the recursive evaluation takes them.
+    const std::vector<TStringsNode*> chain = ChainOf<TStringsNode>(this);
+    std::vector<std::string> tails(chain.size());
+    for (size_t i = 0; i < chain.size(); ++i) chain[i]->Child(1)->GetString(tails[i]);
+    chain.back()->Child(0)->GetString(out);
+    for (auto it = tails.rbegin(); it != tails.rend(); ++it) out += *it;
 }
 
 void SubstringRange(TNode* from, TNode* to, int len, int& a, int& b)
@@ -167,7 +219,7 @@ void TEqsNode::Execute()
 {
     std::string v;
     Child(1)->GetString(v);
-    static_cast<TSLeftNode*>(Child(0))->SetValue(v);
+    static_cast<TSLeftNode*>(Child(0))->TakeValue(std::move(v));
 }
 
 void TFEqt::Execute()
@@ -202,6 +254,292 @@ void TEqsIntNode::Execute()
     else target->replace(a - 1, b - a + 1, v);
 }
 
+// ---- operands
+
+TNode* NumberOperand(TNode* n)
+{
+    while (n && typeid(*n) == typeid(TRExprNode) && n->Count() == 1 && n->Child(0)) n = n->Child(0);
+    return n;
+}
+
+namespace {
+
+// A marked number expression among the children of an action stands for its
+// expression: the mark is dropped, so that the node reads the expression
+// itself (as GetNumber of the mark would).
+void DropNumberMark(TNode*& c)
+{
+    TNode* inner = NumberOperand(c);
+    if (inner == c) return;
+    TNode* mark = c;
+    // The expression leaves the marks around it, which are freed.
+    for (TNode* m = mark; m != inner;) {
+        TNode* next = m->ReleaseChild(0);
+        if (m != mark) delete m;
+        m = next;
+    }
+    delete mark;
+    c = inner;
+}
+
+} // namespace
+
+TNumberForm FormOf(const TNode* n)
+{
+    if (!n) return TNumberForm::Node;
+    const std::type_info& t = typeid(*n);
+    if (t == typeid(TNmbNode)) return TNumberForm::Constant;
+    if (t == typeid(TRLeftVar)) return TNumberForm::Variable;
+    if (t == typeid(TLocalNumNode)) return TNumberForm::Local;
+    return TNumberForm::Node;
+}
+
+// ---- nodes made for the forms of their operands
+
+namespace {
+
+struct TAddOp {
+    static long double Apply(long double a, long double b) { return a + b; }
+    static constexpr int kCode = kErrOverflow;
+};
+struct TSubtractOp {
+    static long double Apply(long double a, long double b) { return a - b; }
+    static constexpr int kCode = kErrOverflow;
+};
+struct TMultiplyOp {
+    static long double Apply(long double a, long double b) { return a * b; }
+    static constexpr int kCode = kErrOverflow;
+};
+struct TDivideOp {
+    static long double Apply(long double a, long double b) { return a / b; }
+    static constexpr int kCode = kErrDivisionByZero;
+};
+
+// + - * / of operands read by A and B; Base is the operator's class.
+template <class Base, class Op, class A, class B>
+class TArithmForms final : public Base {
+public:
+    using Base::Base;
+    long double GetNumber() override
+    {
+        if constexpr (A::kForm == TNumberForm::Node)
+            if (__builtin_expect(this->chain_ > kChainLoopLength, 0)) return this->ChainValue();
+        const long double a = A::Get(this->children_[0]);
+        const long double b = B::Get(this->children_[1]);
+        const long double r = Op::Apply(a, b);
+        if (__builtin_expect(!__builtin_isfinite(r), 0)) this->CheckBasicFault(a, b, r, Op::kCode);
+        return r;
+    }
+};
+
+template <class Base, class Op, int Shift>
+TNode* ArithmAction(const TSource& t, int&, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2 || !ch[0] || !ch[1]) return nullptr;
+    const int at = ch[1]->Position() + Shift;
+    DropNumberMark(ch[0]);
+    DropNumberMark(ch[1]);
+    return WithReader(FormOf(ch[0]), [&](auto a) {
+        return WithReader(FormOf(ch[1]), [&](auto b) -> TNode* {
+            return new TArithmForms<Base, Op, decltype(a), decltype(b)>(t, at, ch, n, p);
+        });
+    });
+}
+
+template <class A>
+class TNegateForms final : public TMinusMNode {
+public:
+    using TMinusMNode::TMinusMNode;
+    long double GetNumber() override { return -A::Get(children_[0]); }
+};
+
+TNode* MinusMAction(const TSource& t, int&, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 1 || !ch[0]) return nullptr;
+    const int at = ch[0]->Position();
+    DropNumberMark(ch[0]);
+    return WithReader(FormOf(ch[0]),
+                      [&](auto a) -> TNode* { return new TNegateForms<decltype(a)>(t, at, ch, n, p); });
+}
+
+// The six comparisons of numbers, by the operator's number.
+struct TLess {
+    static bool Test(long double a, long double b) { return a < b; }
+};
+struct TGreater {
+    static bool Test(long double a, long double b) { return a > b; }
+};
+struct TEqual {
+    static bool Test(long double a, long double b) { return a == b; }
+};
+struct TLessEqual {
+    static bool Test(long double a, long double b) { return a <= b; }
+};
+struct TGreaterEqual {
+    static bool Test(long double a, long double b) { return a >= b; }
+};
+struct TNotEqual {
+    static bool Test(long double a, long double b) { return a != b; }
+};
+
+// A comparison of numbers made for the forms of its operands.
+class TNumberComparison : public TCompNode {
+public:
+    using TCompNode::TCompNode;
+    // if this then s _if or if this then s else t _if, made for the same
+    // forms (ch: this, s and t).
+    virtual TNode* MakeIf(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p) = 0;
+};
+
+// if a cmp b then s _if, and if a cmp b then s else t _if: the comparison's
+// operands read and compared here, as its GetBoolean would (the comparison
+// stays the if's first child).
+template <class Cmp, class A, class B>
+class TIfCompare final : public TIfNode {
+public:
+    TIfCompare(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+        : TIfNode(t, pos, ch, n, p), a_(ch[0]->Child(0)), b_(ch[0]->Child(2)), then_(SingleStatement(ch[1])),
+          elseList_(n == 3 ? ch[2] : nullptr), else_(SingleStatement(elseList_))
+    {
+    }
+    void Execute() override
+    {
+        const long double a = A::Get(a_);
+        const long double b = B::Get(b_);
+        if (Cmp::Test(a, b)) RunStatements(children_[1], then_);
+        else if (elseList_) RunStatements(elseList_, else_);
+    }
+private:
+    TNode* a_;
+    TNode* b_;
+    TNode* then_;
+    TNode* elseList_;
+    TNode* else_;
+};
+
+template <class Cmp, class A, class B>
+class TCompareForms final : public TNumberComparison {
+public:
+    using TNumberComparison::TNumberComparison;
+    bool GetBoolean() override
+    {
+        const long double a = A::Get(children_[0]);
+        const long double b = B::Get(children_[2]);
+        return Cmp::Test(a, b);
+    }
+    TNode* MakeIf(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p) override
+    {
+        return new TIfCompare<Cmp, A, B>(t, pos, ch, n, p);
+    }
+};
+
+template <class Cmp>
+TNode* NewComparison(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    DropNumberMark(ch[0]);
+    DropNumberMark(ch[2]);
+    return WithReader(FormOf(ch[0]), [&](auto a) {
+        return WithReader(FormOf(ch[2]), [&](auto b) -> TNode* {
+            return new TCompareForms<Cmp, decltype(a), decltype(b)>(t, pos, ch, n, p);
+        });
+    });
+}
+
+// A number assignment: the value read by V, stored through the target read
+// by T (TVarOperand, TLocalOperand, TElementTarget, or TNodeOperand for any
+// other target, through its SetValue).
+template <class T>
+void Store(TNode* target, long double v)
+{
+    if constexpr (T::kForm == TNumberForm::Node) static_cast<TRLeftNode*>(target)->SetValue(v);
+    else *T::Cell(target) = v;
+}
+
+template <class T, class V>
+class TAssignForms final : public TEqvNode {
+public:
+    using TEqvNode::TEqvNode;
+    void Execute() override
+    {
+        if constexpr (T::kForm != TNumberForm::Node && V::kForm != TNumberForm::Node) {
+            // A copy from cell to cell.
+            const TNumberBits v = TNumberBits::Of(V::Cell(children_[1]));
+            v.StoreTo(T::Cell(children_[0]));
+        } else {
+            const long double v = V::Get(children_[1]);
+            Store<T>(children_[0], v);
+        }
+    }
+};
+
+// v = a op b for a target v and a first operand a both module variables or
+// both parameters or locals: the operation is done here, as the operator's
+// node would do it (its errors at its position), without calling it.
+template <class T, class Op, class B>
+class TAssignArithm final : public TEqvNode {
+public:
+    TAssignArithm(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p, TArithmNode* op)
+        : TEqvNode(t, pos, ch, n, p), a_(op->Child(0)), b_(op->Child(1))
+    {
+    }
+    void Execute() override
+    {
+        const long double a = T::Get(a_);
+        const long double b = B::Get(b_);
+        const long double r = Op::Apply(a, b);
+        if (__builtin_expect(!__builtin_isfinite(r), 0))
+            static_cast<TArithmNode*>(children_[1])->CheckBasicFault(a, b, r, Op::kCode);
+        *T::Cell(children_[0]) = r;
+    }
+private:
+    TNode* a_; // the operation's operands
+    TNode* b_;
+};
+
+template <class T, class Op>
+TNode* NewAssignArithm(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p, TArithmNode* op)
+{
+    return WithReader(FormOf(op->Child(1)), [&](auto b) -> TNode* {
+        return new TAssignArithm<T, Op, decltype(b)>(t, pos, ch, n, p, op);
+    });
+}
+
+// The fused form of target = value when it applies, else nullptr.
+template <class T>
+TNode* FusedAssignment(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    auto* op = dynamic_cast<TArithmNode*>(ch[1]);
+    if (!op || op->Count() != 2 || op->ChainLength() != 1 || FormOf(op->Child(0)) != T::kForm) return nullptr;
+    if (dynamic_cast<TPlusNode*>(op)) return NewAssignArithm<T, TAddOp>(t, pos, ch, n, p, op);
+    if (dynamic_cast<TMinusNode*>(op)) return NewAssignArithm<T, TSubtractOp>(t, pos, ch, n, p, op);
+    if (dynamic_cast<TMultNode*>(op)) return NewAssignArithm<T, TMultiplyOp>(t, pos, ch, n, p, op);
+    if (dynamic_cast<TDivNode*>(op)) return NewAssignArithm<T, TDivideOp>(t, pos, ch, n, p, op);
+    return nullptr;
+}
+
+TNode* NewAssignment(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    DropNumberMark(ch[1]);
+    const TNumberForm target = FormOf(ch[0]);
+    const TNumberForm value = FormOf(ch[1]);
+    auto assign = [&](auto tr) -> TNode* {
+        using T = decltype(tr);
+        if constexpr (T::kForm == TNumberForm::Variable || T::kForm == TNumberForm::Local)
+            if (TNode* fused = FusedAssignment<T>(t, pos, ch, n, p)) return fused;
+        return WithReader(value, [&](auto v) -> TNode* { return new TAssignForms<T, decltype(v)>(t, pos, ch, n, p); });
+    };
+    switch (target) {
+    case TNumberForm::Variable: return assign(TVarOperand{});
+    case TNumberForm::Local: return assign(TLocalOperand{});
+    default: break;
+    }
+    const std::type_info& t0 = typeid(*ch[0]);
+    if (t0 == typeid(TRLeftArrayElementNode) || t0 == typeid(TRLeftArrayNode)) return assign(TElementTarget{});
+    return assign(TNodeOperand{});
+}
+
+} // namespace
+
 // ---- actions
 
 namespace {
@@ -231,8 +569,28 @@ TNode* CompAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarP
 {
     if (n != 3) return nullptr;
     Unwrap(ch[0]);
-    return Build<TCompNode>(t, ChildPos(ch, n, 1, pos), ch, n, p);
+    const int at = ChildPos(ch, n, 1, pos);
+    if (p.value == kNumberOperands && ch[1]) {
+        switch (ch[1]->Param().value) {
+        case 1: return NewComparison<TLess>(t, at, ch, n, p);
+        case 2: return NewComparison<TGreater>(t, at, ch, n, p);
+        case 3: return NewComparison<TEqual>(t, at, ch, n, p);
+        case 4: return NewComparison<TLessEqual>(t, at, ch, n, p);
+        case 5: return NewComparison<TGreaterEqual>(t, at, ch, n, p);
+        case 6: return NewComparison<TNotEqual>(t, at, ch, n, p);
+        }
+    }
+    return Build<TCompNode>(t, at, ch, n, p);
 }
+TNode* NewIfOfComparison(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+{
+    if (n != 2 && n != 3) return nullptr;
+    for (int i = 0; i < n; ++i)
+        if (!ch[i]) return nullptr;
+    auto* c = dynamic_cast<TNumberComparison*>(ch[0]);
+    return c ? c->MakeIf(t, pos, ch, n, p) : nullptr;
+}
+
 TNode* SIntAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n != (p.value == kOneCharacter ? 2 : 3)) return nullptr;
@@ -259,11 +617,65 @@ TNode* FRstrnumAction(const TSource&, int&, TNode** ch, int n, const TGrammarPar
 TNode* FEqvAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n != 2 || !dynamic_cast<TRLeftNode*>(ch[0])) return nullptr;
-    return Build<TEqvNode>(t, pos, ch, n, p);
+    return NewAssignment(t, pos, ch, n, p);
 }
+namespace {
+
+// The cell of a string variable or of a string parameter or local, or
+// nullptr for any other node.
+std::string* StringCell(TNode* n)
+{
+    const std::type_info& t = typeid(*n);
+    if (t == typeid(TSLeftVar)) return static_cast<TSLeftVar*>(n)->Cell();
+    if (t == typeid(TLocalStrNode)) return static_cast<TLocalStrNode*>(n)->Cell();
+    return nullptr;
+}
+
+// Whether a and b are string variables or string parameters or locals that
+// stand for the same cell whenever they are read.
+bool SameStringVariable(TNode* a, TNode* b)
+{
+    if (!a || !b || typeid(*a) != typeid(*b)) return false;
+    if (typeid(*a) == typeid(TSLeftVar))
+        return static_cast<TSLeftVar*>(a)->SameVariable(*static_cast<TSLeftVar*>(b));
+    if (typeid(*a) == typeid(TLocalStrNode))
+        return static_cast<TLocalStrNode*>(a)->SameSlot(*static_cast<TLocalStrNode*>(b));
+    return false;
+}
+
+// s = s + t: the second operand first (as concatenation evaluates it), then
+// the first one read from the variable, and the text appended in place:
+// growing a string by a piece costs the piece, not a copy of the string.
+class TAppendNode final : public TEqsNode {
+public:
+    using TEqsNode::TEqsNode;
+    void Execute() override
+    {
+        TNode* concat = children_[1];
+        std::string tail;
+        concat->Child(1)->GetString(tail);
+        std::string* from = StringCell(concat->Child(0));
+        std::string* to = StringCell(children_[0]);
+        if (from == to) {
+            to->append(tail);
+            return;
+        }
+        // Different cells after all (a parameter passed by reference):
+        // the plain assignment.
+        std::string v = *from + tail;
+        static_cast<TSLeftNode*>(children_[0])->TakeValue(std::move(v));
+    }
+};
+
+} // namespace
+
 TNode* FEqsAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
     if (n != 2 || !dynamic_cast<TSLeftNode*>(ch[0])) return nullptr;
+    if (auto* concat = ch[1] ? dynamic_cast<TStringsNode*>(ch[1]) : nullptr;
+        concat && typeid(*concat) == typeid(TStringsNode) && concat->ChainLength() == 1 && concat->Count() == 2 &&
+        SameStringVariable(ch[0], concat->Child(0)))
+        return Build<TAppendNode>(t, pos, ch, n, p);
     if (auto* k = dynamic_cast<TSLeftConst*>(ch[0])) {
         if (auto* s = dynamic_cast<TStrNode*>(ch[1])) {
             static const TStringArr empty;
@@ -290,6 +702,7 @@ TNode* EqsIntAction(const TSource& t, int& pos, TNode** ch, int n, const TGramma
 }
 TNode* SequenceAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
+    if (n == 1) return Build<TSequence1Node>(t, pos, ch, n, p);
     return Build<TSequenceNode>(t, pos, ch, n, p);
 }
 
@@ -297,11 +710,11 @@ TActionTable ExpressionActions()
 {
     return {
         {"Power", &NodeAtChild<TPowerNode, Exactly(2), 1>},
-        {"Mult", &NodeAtChild<TMultNode, Exactly(2), 1>},
-        {"Divide", &NodeAtChild<TDivNode, Exactly(2), 1, -1>},
-        {"Plus", &NodeAtChild<TPlusNode, Exactly(2), 1>},
-        {"Minus", &NodeAtChild<TMinusNode, Exactly(2), 1>},
-        {"MinusM", &NodeAtChild<TMinusMNode, Exactly(1), 0>},
+        {"Mult", &ArithmAction<TMultNode, TMultiplyOp, 0>},
+        {"Divide", &ArithmAction<TDivNode, TDivideOp, -1>},
+        {"Plus", &ArithmAction<TPlusNode, TAddOp, 0>},
+        {"Minus", &ArithmAction<TMinusNode, TSubtractOp, 0>},
+        {"MinusM", &MinusMAction},
         {"AndNode", &NodeAtChild<TAndNode, Exactly(2), 1>},
         {"OrNode", &NodeAtChild<TOrNode, Exactly(2), 1>},
         {"XorNode", &NodeAtChild<TXorNode, Exactly(2), 1>},

@@ -31,8 +31,19 @@ inline bool FpFaulted() { return std::fetestexcept(kFpFaults) != 0; }
 // goes through the library and tests the fault flags.
 class TArithmNode : public TNode {
 public:
-    using TNode::TNode;
+    TArithmNode(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param)
+        : TNode(text, pos, children, count, param)
+    {
+        ChainShape<TArithmNode>(*this, chain_, depth_);
+    }
     long double GetNumber() override;
+    int ChainLength() const { return chain_; }
+    // The operation on operands already evaluated, faults turned into the
+    // node's error.
+    long double Combine(long double a, long double b);
+    // The error of the node when a + - * / of operands a and b gave r (not
+    // finite): none when an operand was already infinite or NaN.
+    void CheckBasicFault(long double a, long double b, long double r, int code);
 protected:
     virtual long double Apply(long double a, long double b) = 0;
     virtual int FaultCode() const = 0;
@@ -41,13 +52,18 @@ protected:
     template <class Op>
     long double Basic(Op op, int code)
     {
+        if (__builtin_expect(chain_ > kChainLoopLength, 0)) return ChainValue();
         const long double a = children_[0]->GetNumber();
         const long double b = children_[1]->GetNumber();
         const long double r = op(a, b);
         if (__builtin_expect(!__builtin_isfinite(r), 0)) CheckBasicFault(a, b, r, code);
         return r;
     }
-    void CheckBasicFault(long double a, long double b, long double r, int code);
+    // A long chain: the arithmetic nodes down the first operands, evaluated
+    // by a loop from the innermost one out, in the order and with the
+    // errors of the recursive evaluation.
+    long double ChainValue();
+    int chain_ = 1;
 };
 
 class TPowerNode : public TArithmNode {
@@ -62,7 +78,7 @@ protected:
 class TMultNode : public TArithmNode {
 public:
     using TArithmNode::TArithmNode;
-    long double GetNumber() override { return Basic([](long double a, long double b) { return a * b; }, 89); }
+    long double GetNumber() override { return Basic([](long double a, long double b) { return a * b; }, kErrOverflow); }
 protected:
     long double Apply(long double a, long double b) override { return a * b; }
     int FaultCode() const override { return kErrOverflow; }
@@ -71,7 +87,7 @@ protected:
 class TDivNode : public TArithmNode {
 public:
     using TArithmNode::TArithmNode;
-    long double GetNumber() override { return Basic([](long double a, long double b) { return a / b; }, 16); }
+    long double GetNumber() override { return Basic([](long double a, long double b) { return a / b; }, kErrDivisionByZero); }
 protected:
     long double Apply(long double a, long double b) override { return a / b; }
     int FaultCode() const override { return kErrDivisionByZero; }
@@ -80,7 +96,7 @@ protected:
 class TPlusNode : public TArithmNode {
 public:
     using TArithmNode::TArithmNode;
-    long double GetNumber() override { return Basic([](long double a, long double b) { return a + b; }, 89); }
+    long double GetNumber() override { return Basic([](long double a, long double b) { return a + b; }, kErrOverflow); }
 protected:
     long double Apply(long double a, long double b) override { return a + b; }
     int FaultCode() const override { return kErrOverflow; }
@@ -89,7 +105,7 @@ protected:
 class TMinusNode : public TArithmNode {
 public:
     using TArithmNode::TArithmNode;
-    long double GetNumber() override { return Basic([](long double a, long double b) { return a - b; }, 89); }
+    long double GetNumber() override { return Basic([](long double a, long double b) { return a - b; }, kErrOverflow); }
 protected:
     long double Apply(long double a, long double b) override { return a - b; }
     int FaultCode() const override { return kErrOverflow; }
@@ -101,27 +117,44 @@ public:
     long double GetNumber() override { return -Child(0)->GetNumber(); }
 };
 
-class TAndNode : public TNode {
+// The connectives and, or, xor: the first operand, then, as the operator
+// needs it, the second.
+class TConnectiveNode : public TNode {
 public:
-    using TNode::TNode;
-    bool GetBoolean() override { return Child(0)->GetBoolean() && Child(1)->GetBoolean(); }
-};
-
-class TOrNode : public TNode {
-public:
-    using TNode::TNode;
-    bool GetBoolean() override { return Child(0)->GetBoolean() || Child(1)->GetBoolean(); }
-};
-
-class TXorNode : public TNode {
-public:
-    using TNode::TNode;
+    TConnectiveNode(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param)
+        : TNode(text, pos, children, count, param)
+    {
+        ChainShape<TConnectiveNode>(*this, chain_, depth_);
+    }
     bool GetBoolean() override
     {
-        bool a = Child(0)->GetBoolean();
-        bool b = Child(1)->GetBoolean();
-        return a != b;
+        if (__builtin_expect(chain_ > kChainLoopLength, 0)) return ChainValue();
+        return Continue(children_[0]->GetBoolean());
     }
+    // The value of the node for the first operand's value a.
+    virtual bool Continue(bool a) = 0;
+    int ChainLength() const { return chain_; }
+private:
+    bool ChainValue();
+    int chain_ = 1;
+};
+
+class TAndNode : public TConnectiveNode {
+public:
+    using TConnectiveNode::TConnectiveNode;
+    bool Continue(bool a) override { return a && children_[1]->GetBoolean(); }
+};
+
+class TOrNode : public TConnectiveNode {
+public:
+    using TConnectiveNode::TConnectiveNode;
+    bool Continue(bool a) override { return a || children_[1]->GetBoolean(); }
+};
+
+class TXorNode : public TConnectiveNode {
+public:
+    using TConnectiveNode::TConnectiveNode;
+    bool Continue(bool a) override { return a != children_[1]->GetBoolean(); }
 };
 
 class TNotNode : public TNode {
@@ -154,8 +187,16 @@ public:
 
 class TStringsNode : public TNode {
 public:
-    using TNode::TNode;
+    TStringsNode(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param)
+        : TNode(text, pos, children, count, param)
+    {
+        ChainShape<TStringsNode>(*this, chain_, depth_);
+    }
     void GetString(std::string& out) override;
+    int ChainLength() const { return chain_; }
+private:
+    void ChainValue(std::string& out);
+    int chain_ = 1;
 };
 
 // s, from, (to). Parameter 1: one position, else a range.
@@ -217,6 +258,11 @@ void SubstringRange(TNode* from, TNode* to, int len, int& a, int& b);
 TNode* FEqaAction(const TSource&, int&, TNode**, int, const TGrammarParam&);
 
 // The grammar actions of this unit.
+// if c then s _if and if c then s else t _if (ch: c, s and t) for a
+// comparison c of numbers made for the forms of its operands: a node that reads the operands and compares them
+// itself; nullptr for any other c.
+TNode* NewIfOfComparison(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p);
+
 TActionTable ExpressionActions();
 
 } // namespace kv

@@ -5,6 +5,7 @@
 
 #include "core/KContext.h"
 #include "core/nodes/KNodeFactory.h"
+#include "core/nodes/KOperands.h"
 
 namespace kv {
 
@@ -66,8 +67,8 @@ int64_t ArrayFlatIndex(TNode& node, Arrr& a, int first)
     if (node.Count() - first != dims || dims == 0) RaiseError(node.Text(), node.Position(), kErrIndexCount);
     int64_t flat = 1, stride = 1;
     for (int d = 1; d <= dims; ++d) {
-        long double k = RoundedIn(node.Child(first + d - 1), a.Low(d), a.High(d));
-        flat += stride * (static_cast<int64_t>(k) - a.Low(d));
+        const int64_t k = RoundedToInt64(GetNumberInRange(node.Child(first + d - 1), a.Low(d), a.High(d)));
+        flat += stride * (k - a.Low(d));
         stride *= a.Extent(d);
     }
     return flat;
@@ -80,17 +81,50 @@ static void CheckKind(TNode& node, const Arrr& a, uint8_t kind)
     if (a.Kind() != kind) RaiseError(node.Text(), node.Position(), kErrArrayType);
 }
 
-void* TRLeftArrayNode::GetRef()
+TRLeftArrayNode::TRLeftArrayNode(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param)
+    : TRLeftNode(text, pos, children, count, param)
 {
-    Arrr& a = ArrayOf(Child(0));
+    if (count > 0 && children[0] && typeid(*children[0]) == typeid(TElementNode)) {
+        direct_ = static_cast<TElementNode*>(children[0]);
+        arr_ = dynamic_cast<Arrr*>(direct_->DefinedObject());
+    }
+    if (count == 2 && children[1]) {
+        index_ = NumberOperand(children[1]);
+        indexForm_ = static_cast<uint8_t>(FormOf(index_));
+    }
+}
+
+Arrr& TRLeftArrayNode::ResolvedArray()
+{
+    if (!direct_) return ArrayOf(Child(0));
+    arr_ = static_cast<Arrr*>(direct_->ResolvedObject());
+    return *arr_;
+}
+
+long double* TRLeftArrayNode::Element()
+{
+    Arrr& a = Array();
     CheckKind(*this, a, kArrNumber);
-    int64_t flat = ArrayFlatIndex(*this, a, 1);
-    return &a.Numbers()[flat - 1];
+    if (index_ && a.DimCount() == 1) {
+        // One index: read without a call; checked, then rounded, as
+        // ArrayFlatIndex does. A whole number in a cell is checked as an
+        // integer.
+        const TNumberForm form = static_cast<TNumberForm>(indexForm_);
+        const int32_t low = a.Low(1);
+        int32_t i;
+        if (const long double* cell = OperandCell(form, index_);
+            cell && SmallWholeNumber(cell, i) && low <= i && i <= a.High(1))
+            return &a.Numbers()[static_cast<size_t>(i - low)];
+        const long double k = ReadOperand(form, index_);
+        if (__builtin_expect(!(low <= k && k <= a.High(1)), 0)) RaiseOutOfRange(*Child(1), k, low, a.High(1));
+        return &a.Numbers()[static_cast<size_t>(RoundedToInt64(k) - low)];
+    }
+    return &a.Numbers()[static_cast<size_t>(ArrayFlatIndex(*this, a, 1) - 1)];
 }
 
 long double TRLeftArrayNode::GetNumber()
 {
-    long double v = *static_cast<long double*>(GetRef());
+    const long double v = *Element();
     if (IsMissing(v)) RaiseError(Text(), position_, kErrUndefinedValue);
     return v;
 }

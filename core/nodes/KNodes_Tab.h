@@ -5,6 +5,7 @@
 #include "core/KSubsystem.h"
 #include "core/objects/KMdObjs.h"
 #include "core/nodes/KNodes.h"
+#include "core/nodes/KNodes_Decl.h"
 
 namespace kv {
 
@@ -29,9 +30,26 @@ public:
 // array, one index per dimension.
 class TRLeftArrayNode : public TRLeftNode {
 public:
-    using TRLeftNode::TRLeftNode;
-    void* GetRef() override;
+    TRLeftArrayNode(const TSource& text, int pos, TNode** children, int count, const TGrammarParam& param);
+    void* GetRef() override { return Element(); }
     long double GetNumber() override;
+    void SetValue(long double v) override { *Element() = v; }
+    // The element that the indices give now, where SetValue stores.
+    long double* ElementCell() { return Element(); }
+protected:
+    // The array the node stands for now (its first child's object).
+    Arrr& Array()
+    {
+        if (__builtin_expect(arr_ && arr_->IsDefined(), 1)) return *arr_;
+        return ResolvedArray();
+    }
+    Arrr& ResolvedArray();
+    // The element that the indices give now (errors 67, 75, 18).
+    long double* Element();
+    TElementNode* direct_ = nullptr; // the first child when it is a plain element
+    Arrr* arr_ = nullptr;            // the object direct_ stood for when it was last resolved
+    TNode* index_ = nullptr;         // the only index, read by its form
+    uint8_t indexForm_ = 0;          // its TNumberForm
 };
 
 // The element of array node of that element kind at a flat position (a
@@ -41,17 +59,14 @@ void* ArrayElementAt(TNode& node, uint8_t kind, int64_t flatIndex);
 int64_t ArrayFlatIndexNow(TNode& node);
 
 // An array element of Base (a number or string element of kind Kind) whose
-// position can be fixed: after FixIndex, GetRef no longer evaluates the
-// indices.
+// position can be taken once and used later: a by-reference argument keeps
+// the element its indices gave at the call.
 template <class Base, uint8_t Kind>
 class TFixableArrayElement : public Base, public TFixableElement {
 public:
     using Base::Base;
-    void* GetRef() override { return flat > 0 ? RefAt(flat) : Base::GetRef(); }
-    void FixIndex() { flat = FlatIndexNow(); }
     int64_t FlatIndexNow() override { return ArrayFlatIndexNow(*this); }
     void* RefAt(int64_t flatIndex) override { return ArrayElementAt(*this, Kind, flatIndex); }
-    int64_t flat = 0;
 };
 
 class TRLeftArrayElementNode : public TFixableArrayElement<TRLeftArrayNode, kArrNumber> {

@@ -16,10 +16,18 @@ EnumItm::EnumItm(Modl* owner) : TModlObj(owner)
 
 EnumItm::~EnumItm()
 {
-    // A type that still lists this item forgets it.
-    for (Enum* t : types_)
-        for (EnumItm*& it : t->items_)
+    // A type that still lists this item forgets it (at the index the item
+    // was given there, else wherever it stands).
+    for (size_t i = 0; i < types_.size(); ++i) {
+        std::vector<EnumItm*>& items = types_[i]->items_;
+        const auto k = static_cast<size_t>(indices_[i]);
+        if (k < items.size() && items[k] == this) {
+            items[k] = nullptr;
+            continue;
+        }
+        for (EnumItm*& it : items)
             if (it == this) it = nullptr;
+    }
 }
 
 TModlObj* EnumItm::Clone(Modl* owner) const

@@ -61,6 +61,15 @@ TModlObj* TModlObj::Resolve(const std::string& source, int pos)
 
 void TModlObj::GetText(std::string& out) const { out = name_; }
 
+void TModlObj::SetName(const std::string& name)
+{
+    if (name == name_) return;
+    Modl* m = owner_ && owner_->Holds(this) ? owner_ : nullptr;
+    if (m) m->Unlink(this);
+    name_ = name;
+    if (m) m->Link(this);
+}
+
 void TModlObj::SetOwner(Modl* m, int32_t index)
 {
     owner_ = m;
@@ -146,10 +155,34 @@ int64_t Modl::NextDefined(int64_t i) const
     return j <= Count() ? j : Count() + 1;
 }
 
+void Modl::Link(TModlObj* o)
+{
+    auto [it, fresh] = names_.try_emplace(o->name_, o);
+    if (fresh) {
+        o->sameName_ = nullptr;
+        return;
+    }
+    TModlObj** p = &it->second;
+    while (*p && (*p)->index_ < o->index_) p = &(*p)->sameName_;
+    o->sameName_ = *p;
+    *p = o;
+}
+
+void Modl::Unlink(TModlObj* o)
+{
+    auto it = names_.find(o->name_);
+    if (it == names_.end()) return;
+    TModlObj** p = &it->second;
+    while (*p && *p != o) p = &(*p)->sameName_;
+    if (*p) *p = o->sameName_;
+    o->sameName_ = nullptr;
+    if (!it->second) names_.erase(it);
+}
+
 TModlObj* Modl::FindByName(const std::string& name) const
 {
-    for (TModlObj* o : objects_)
-        if (o->defined_ && o->name_ == name) return o;
+    for (TModlObj* o = FirstNamed(name); o; o = o->sameName_)
+        if (o->defined_) return o;
     return nullptr;
 }
 
@@ -162,8 +195,7 @@ int64_t Modl::IndexOfName(const std::string& name) const
 TModlObj* Modl::FindAllByName(const std::string& name, std::vector<TModlObj*>& undefinedList) const
 {
     undefinedList.clear();
-    for (TModlObj* o : objects_) {
-        if (o->name_ != name) continue;
+    for (TModlObj* o = FirstNamed(name); o; o = o->sameName_) {
         if (o->defined_) return o;
         undefinedList.push_back(o);
     }
@@ -175,6 +207,7 @@ void Modl::Add(TModlObj* o)
     if (!o) return;
     objects_.push_back(o); // the table doubles when full
     o->SetOwner(this, static_cast<int32_t>(objects_.size()));
+    Link(o);
 }
 
 TModlObj* Modl::Declare(TModlObj* o)
@@ -217,6 +250,7 @@ void Modl::Clear()
     DeactivateAll();
     while (!objects_.empty()) {
         TModlObj* o = objects_.back();
+        Unlink(o);
         objects_.pop_back();
         delete o;
     }

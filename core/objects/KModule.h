@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/objects/KCollect.h"
@@ -47,7 +48,8 @@ public:
     // After the tag: the name (a name "/" raises EInOutError), then the fields.
     virtual void LoadFromBuffer(TLoadBuffer& b);
     virtual void Deactivate() { defined_ = false; }
-    virtual void SetName(const std::string& name) { name_ = name; }
+    // The owner's index of names follows the new name.
+    virtual void SetName(const std::string& name);
 
     // 0 when a found namesake can stand for this object, else the error code
     // that resolving to it reports (25 another class; classes add their own).
@@ -75,6 +77,7 @@ private:
     bool exported_ = false;
     int32_t index_ = 0;     // 1-based position in the owner's table
     std::string name_;
+    TModlObj* sameName_ = nullptr; // the next object of this name in the owner's table
     inline static int liveCount_ = 0;
 };
 
@@ -123,6 +126,11 @@ public:
     void DeactivateAll();
     // DeactivateAll, then frees the objects from the last to the first.
     void Clear();
+    // Whether o is in this module's table.
+    bool Holds(const TModlObj* o) const
+    {
+        return o && o->index_ >= 1 && o->index_ <= Count() && objects_[static_cast<size_t>(o->index_ - 1)] == o;
+    }
     // The module's record: its name, its defined objects, the end byte "/".
     void SaveToFile(TStreamWriter& w) const;
     // Reads object records into this module up to the end byte (the name was
@@ -141,8 +149,20 @@ protected:
     bool defined_ = true;
 
 private:
+    friend class TModlObj;
+    // The index of names: the first object of each name in table order, the
+    // others of that name chained after it in table order (sameName_), so
+    // that finding and declaring a name takes no walk through the table.
+    void Link(TModlObj* o);
+    void Unlink(TModlObj* o);
+    TModlObj* FirstNamed(const std::string& name) const
+    {
+        auto it = names_.find(name);
+        return it == names_.end() ? nullptr : it->second;
+    }
     TObject* owner_;
     std::vector<TModlObj*> objects_; // owned
+    std::unordered_map<std::string, TModlObj*> names_;
     int32_t refCount_ = 0;
     std::string name_;
     inline static int liveCount_ = 0;

@@ -160,9 +160,42 @@ void Subprog::Deactivate()
     TModlObj::Deactivate();
 }
 
+void Subprog::PlanCalls()
+{
+    NumberArguments = Kind() == kSigProcedure || ResultKind() == kKindNumber;
+    ResetsResult = ResultEntry != nullptr;
+    IsExpression = Kind() == kSigExpression;
+    // A body of imports and one statement: the call runs the statement
+    // itself, with the checks the list makes after each of them.
+    BodyStatement = nullptr;
+    LeadingImports = 0;
+    if (Body && (typeid(*Body) == typeid(TSequenceNode) || typeid(*Body) == typeid(TSequence1Node))) {
+        const int n = Body->Count();
+        int k = 0;
+        while (k < n - 1 && IsImportStatement(Body->Child(k))) ++k;
+        if (n > 0 && k == n - 1 && Body->Child(n - 1)) {
+            BodyStatement = Body->Child(n - 1);
+            LeadingImports = k;
+        }
+    }
+    ArgumentSlots.clear();
+    for (const SubPrgVar* e : ArgEntries) {
+        if (e->Kind != kKindNumber || e->Slot < 0 || e->Slot >= SlotCount) NumberArguments = false;
+        ArgumentSlots.push_back(e->Slot);
+    }
+    StringSlots.clear();
+    for (int64_t i = locals_->NextDefined(0); i <= locals_->Count(); i = locals_->NextDefined(i))
+        if (auto* e = dynamic_cast<SubPrgVar*>(locals_->GetItem(i)); e && e->Slot >= 0 && e->Kind == kKindString)
+            StringSlots.push_back(e->Slot);
+}
+
 void Subprog::ClearEntries()
 {
     FreeFrames();
+    NumberArguments = false;
+    BodyStatement = nullptr;
+    ArgumentSlots.clear();
+    StringSlots.clear();
     ArgEntries.clear();
     ObjectEntries.clear();
     ResultEntry = nullptr;

@@ -95,6 +95,18 @@ public:
     std::vector<SubPrgVar*> ObjectEntries;
     // Frames of finished recursive calls, kept for the next ones (owned).
     std::vector<TFrame*> FramePool;
+    // Set with the body: every parameter is a number given by value and the
+    // subprogram is a procedure or gives a number (calls bind such
+    // arguments directly); the slots whose strings a finished call empties.
+    bool NumberArguments = false;
+    bool ResetsResult = false;      // a function: its result slot starts at 0
+    bool IsExpression = false;      // an expression function: the body is the value
+    TNode* BodyStatement = nullptr; // the body's only statement after its imports, when it has one
+    int LeadingImports = 0;         // the import statements before it
+    std::vector<int> ArgumentSlots; // the slots of the parameters, in order
+    std::vector<int> StringSlots;
+    // Sets the two from the entries.
+    void PlanCalls();
     // Frees the spare frame and the kept ones.
     void FreeFrames();
     // Frees the frames and empties the private module and the entry lists.
@@ -120,6 +132,10 @@ struct TFrame {
     TFrame& operator=(const TFrame&) = delete;
     Subprog* owner;
     std::vector<TFrameSlot> slots;
+    // The slots' place and number, fixed with the frame (for the access
+    // nodes, without the vector's arithmetic).
+    TFrameSlot* base;
+    size_t count;
 };
 
 // A new frame of s with the objects of its in-frame slots.
@@ -161,19 +177,39 @@ class TLocalNumNode : public TRLeftNode {
 public:
     TLocalNumNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p, const SubPrgVar& v);
     void* GetRef() override;
-    long double GetNumber() override { return *static_cast<long double*>(GetRef()); }
+    long double GetNumber() override { return *Cell(); }
+    void SetValue(long double v) override { *Cell() = v; }
+    // The slot of a parameter or local given by value without a virtual
+    // call; through GetRef otherwise (a by-reference parameter, no frame).
+    long double* Cell()
+    {
+        TFrame* f = Kv().CurrentFrame;
+        if (__builtin_expect(f && valueSlot_ < f->count, 1)) return &f->base[valueSlot_].num;
+        return static_cast<long double*>(GetRef());
+    }
 private:
     int slot_;
     bool byRef_;
+    size_t valueSlot_; // the slot of a parameter or local by value; SIZE_MAX by reference
 };
 class TLocalStrNode : public TSLeftNode {
 public:
     TLocalStrNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p, const SubPrgVar& v);
     void* GetRef() override;
-    void GetString(std::string& out) override { out = *static_cast<std::string*>(GetRef()); }
+    void GetString(std::string& out) override { out = *Cell(); }
+    void SetValue(const std::string& v) override { *Cell() = v; }
+    void TakeValue(std::string&& v) override { *Cell() = std::move(v); }
+    std::string* Cell()
+    {
+        TFrame* f = Kv().CurrentFrame;
+        if (__builtin_expect(f && valueSlot_ < f->count, 1)) return &f->base[valueSlot_].str;
+        return static_cast<std::string*>(GetRef());
+    }
+    bool SameSlot(const TLocalStrNode& o) const { return slot_ == o.slot_ && byRef_ == o.byRef_; }
 private:
     int slot_;
     bool byRef_;
+    size_t valueSlot_;
 };
 
 // The access node for a name that denotes a number (wantString false) or

@@ -29,6 +29,9 @@ void ResetObject(TModlObj& obj, const SubPrgVar& e);
 // The slot of the running call's frame (error 121 at node without one).
 TFrameSlot& CurrentSlot(const TNode& node, int slot);
 
+// Whether n is the statement of an import (which does nothing when it runs).
+bool IsImportStatement(const TNode* n);
+
 // The grammar actions of the declaration part and of the call part.
 TActionTable SubprogDeclarationActions();
 TActionTable SubprogCallActions();

@@ -11,6 +11,7 @@
 #include "core/objects/KMdObjs.h"
 #include "core/nodes/KNodes_Enum.h"
 #include "core/nodes/KNodes_Expr.h"
+#include "core/nodes/KOperands.h"
 #include "core/objects/KRecord.h"
 #include "core/errors/KStackGuard.h"
 #include "core/files/KStream.h"
@@ -233,6 +234,144 @@ void RunSubprogCall(TNode& node, int& depth, const std::function<void(TFrame&)>&
 
 namespace {
 
+// A frame of s for a call while another call of s runs: a kept one, else a new one.
+TFrame* ExtraFrame(Subprog& s)
+{
+    if (s.FramePool.empty()) return AllocFrame(s);
+    TFrame* f = s.FramePool.back();
+    s.FramePool.pop_back();
+    return f;
+}
+
+// What a call node keeps: its depth counter, the subprogram that its callee
+// (a plain element) stood for at the last call, and the forms of its first
+// arguments.
+class TCallState {
+public:
+    explicit TCallState(TNode** ch, int n)
+        : element_(ch && ch[0] && typeid(*ch[0]) == typeid(TElementNode) ? static_cast<TElementNode*>(ch[0]) : nullptr)
+    {
+        for (int i = 1; i < n && i <= kFormed; ++i) {
+            arguments_[i - 1] = NumberOperand(ch[i]);
+            forms_[i - 1] = FormOf(arguments_[i - 1]);
+        }
+    }
+    // The callee when a call of it may bind its arguments directly: a
+    // compiled subprogram whose parameters are all numbers by value.
+    Subprog* NumberCallee()
+    {
+        if (!element_) return nullptr;
+        TModlObj* o = element_->DefinedObject();
+        if (o != last_) {
+            last_ = o && typeid(*o) == typeid(Subprog) ? static_cast<Subprog*>(o) : nullptr;
+            if (!last_) return nullptr;
+        }
+        return last_->Body && last_->NumberArguments ? last_ : nullptr;
+    }
+    // Stores argument i (0-based; child i + 1 of node) at p.
+    void StoreArgument(TNode& node, int i, long double* p) const
+    {
+        if (i < kFormed) StoreOperand(forms_[i], arguments_[i], p);
+        else *p = node.Child(i + 1)->GetNumber();
+    }
+    int depth = 0;
+private:
+    static constexpr int kFormed = 4;
+    TElementNode* element_;
+    Subprog* last_ = nullptr;
+    TNode* arguments_[kFormed] = {};
+    TNumberForm forms_[kFormed] = {};
+};
+
+// The end of a call of a subprogram with number arguments: the frame keeps
+// its slots for the next call except for strings; a frame of a recursive
+// call is kept for the next ones. The caller's frame is current again.
+[[gnu::always_inline]] inline void ReleaseNumberCall(TInterpreter& kv, Subprog& s, TFrame* frame, TFrame* caller, bool spare)
+{
+    const bool kept = spare ? s.SpareFrame == frame : s.FramePool.size() < 64;
+    if (kept) {
+        for (int k : s.StringSlots) frame->base[k].str.clear();
+        if (!spare) s.FramePool.push_back(frame);
+    } else if (!spare) {
+        delete frame;
+    }
+    kv.CurrentFrame = caller;
+}
+
+[[gnu::noinline]] void ReleaseNumberCallAfterFault(TInterpreter& kv, Subprog& s, TFrame* frame, TFrame* caller,
+                                                   bool spare)
+{
+    ReleaseNumberCall(kv, s, frame, caller, spare);
+}
+
+// RunSubprogCall for a subprogram whose parameters are all numbers given by
+// value (Subprog::NumberArguments), with the same steps, errors and frames:
+// the arguments go straight into their slots. Gives the function's result
+// (slot 0), the expression function's value, or 0 for a procedure.
+long double RunNumberCall(TNode& node, TCallState& call, Subprog& s)
+{
+    int& depth = call.depth;
+    TInterpreter& kv = Kv();
+    if (__builtin_expect(depth > kv.MaxRecursionDepth, 0)) {
+        kv.Err.RangeLow = kv.MaxRecursionDepth;
+        RaiseError(node.Text(), node.Position(), kErrRecursion);
+    }
+    CheckNativeStack(node.Text(), node.Position());
+    const size_t n = static_cast<size_t>(node.Count() - 1);
+    if (__builtin_expect(n != s.ArgumentSlots.size(), 0)) RaiseError(node.Text(), node.Position(), kErrOpenParenExpected);
+    TFrame* caller = kv.CurrentFrame;
+    const bool spare = s.ActiveCount <= 0 && s.SpareFrame;
+    TFrame* frame = spare ? s.SpareFrame : ExtraFrame(s);
+    TFrameSlot* slots = frame->base;
+    if (s.ResetsResult && frame->count > 0) std::memset(&slots[0].num, 0, 10); // 0
+
+    // A call of s inside an argument takes a frame of its own.
+    ++s.ActiveCount;
+    try {
+        const int* slot = s.ArgumentSlots.data();
+        for (size_t i = 0; i < n; ++i) call.StoreArgument(node, static_cast<int>(i), &slots[slot[i]].num);
+    } catch (...) {
+        --s.ActiveCount;
+        ReleaseNumberCallAfterFault(kv, s, frame, caller, spare);
+        throw;
+    }
+    Modl* savedModule = kv.CurrentModule;
+    kv.CurrentFrame = frame;
+    kv.CurrentModule = s.Locals();
+    ++depth;
+    long double r = 0.0L;
+    try {
+        if (s.IsExpression) {
+            r = s.Body->GetNumber();
+        } else {
+            try {
+                if (TNode* statement = s.BodyStatement) {
+                    // The body's list of imports and one statement, run here.
+                    for (int i = 0; i < s.LeadingImports; ++i) TSequenceNode::AfterStatement(kv);
+                    statement->Execute();
+                    TSequenceNode::AfterStatement(kv);
+                } else {
+                    s.Body->Execute();
+                }
+            } catch (const EReturnSignal&) {
+                kv.Err.ErrorPos = 0;
+            }
+            if (frame->count > 0) r = slots[0].num;
+        }
+    } catch (...) {
+        kv.CurrentModule = savedModule;
+        --depth;
+        --s.ActiveCount;
+        ReleaseNumberCallAfterFault(kv, s, frame, caller, spare);
+        throw;
+    }
+    kv.CurrentModule = savedModule;
+    --depth;
+    --s.ActiveCount;
+    ReleaseNumberCall(kv, s, frame, caller, spare);
+    return r;
+}
+
 class TReturnNode : public TCommandNode {
 public:
     using TCommandNode::TCommandNode;
@@ -244,26 +383,37 @@ public:
 
 class TProcCallNode : public TCommandNode {
 public:
-    using TCommandNode::TCommandNode;
+    TProcCallNode(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+        : TCommandNode(t, pos, ch, n, p), call_(ch, n)
+    {
+    }
     void Execute() override
     {
-        RunSubprogCall(*this, depth_, [](TFrame&) {});
+        if (Subprog* s = call_.NumberCallee()) {
+            (void)RunNumberCall(*this, call_, *s);
+            return;
+        }
+        RunSubprogCall(*this, call_.depth, [](TFrame&) {});
     }
 private:
-    int depth_ = 0;
+    TCallState call_;
 };
 
 class TFuncNumNode : public TNumericNode {
 public:
-    using TNumericNode::TNumericNode;
+    TFuncNumNode(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+        : TNumericNode(t, pos, ch, n, p), call_(ch, n)
+    {
+    }
     long double GetNumber() override
     {
+        if (Subprog* s = call_.NumberCallee()) return RunNumberCall(*this, call_, *s);
         long double r = 0.0L;
-        RunSubprogCall(*this, depth_, [&](TFrame& f) { r = f.slots.empty() ? 0.0L : f.slots[0].num; });
+        RunSubprogCall(*this, call_.depth, [&](TFrame& f) { r = f.slots.empty() ? 0.0L : f.slots[0].num; });
         return r;
     }
 private:
-    int depth_ = 0;
+    TCallState call_;
 };
 
 class TFuncStrNode : public TStringNode {
@@ -435,15 +585,19 @@ namespace {
 
 class TFuncNode : public TNumericNode {
 public:
-    using TNumericNode::TNumericNode;
+    TFuncNode(const TSource& t, int pos, TNode** ch, int n, const TGrammarParam& p)
+        : TNumericNode(t, pos, ch, n, p), call_(ch, n)
+    {
+    }
     long double GetNumber() override
     {
+        if (Subprog* s = call_.NumberCallee()) return RunNumberCall(*this, call_, *s);
         long double r = 0.0L;
-        RunSubprogCall(*this, depth_, [](TFrame&) {}, &r);
+        RunSubprogCall(*this, call_.depth, [](TFrame&) {}, &r);
         return r;
     }
 private:
-    int depth_ = 0;
+    TCallState call_;
 };
 
 } // namespace

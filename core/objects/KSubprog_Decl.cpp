@@ -194,6 +194,8 @@ Subprog* InstallHeading(const std::string& name, std::unique_ptr<ProcType> headi
     Subprog* s = SubprogForHeading(name, *heading, expression, text, from);
     delete s->Body;
     s->Body = nullptr;
+    s->NumberArguments = false;
+    s->BodyStatement = nullptr;
     delete s->Heading;
     s->Heading = heading.release();
     EnterDeclaration(*s, !expression);
@@ -298,6 +300,7 @@ TNode* FCSubProgramAction(const TSource& text, int& pos, TNode** ch, int n, cons
     s->Body = body;
     s->FreeFrames();
     s->SpareFrame = AllocFrame(*s);
+    s->PlanCalls();
     return new TNode(text, pos, ch, 1, p);
 }
 
@@ -341,6 +344,8 @@ public:
 };
 
 } // namespace
+
+bool IsImportStatement(const TNode* n) { return n && typeid(*n) == typeid(TImportNode); }
 
 // import NAME, import module NAME, import module * (the project's modules),
 // import * (the whole enclosing module): the TImportForm of the parameter.

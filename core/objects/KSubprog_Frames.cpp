@@ -101,7 +101,10 @@ void ResetObject(TModlObj& obj, const SubPrgVar& e)
 
 // ---- frames
 
-TFrame::TFrame(Subprog* s, int n) : owner(s), slots(static_cast<size_t>(n > 0 ? n : 0)) {}
+TFrame::TFrame(Subprog* s, int n)
+    : owner(s), slots(static_cast<size_t>(n > 0 ? n : 0)), base(slots.data()), count(slots.size())
+{
+}
 
 TFrame::~TFrame()
 {
@@ -186,7 +189,8 @@ TNode* SubprogEntryNode(const TSource& text, int pos, SubPrgVar& entry)
 
 TLocalNumNode::TLocalNumNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p,
                              const SubPrgVar& v)
-    : TRLeftNode(text, pos, ch, n, p), slot_(v.Slot), byRef_(v.Kind == kKindNumberRef)
+    : TRLeftNode(text, pos, ch, n, p), slot_(v.Slot), byRef_(v.Kind == kKindNumberRef),
+      valueSlot_(byRef_ || slot_ < 0 ? SIZE_MAX : static_cast<size_t>(slot_))
 {
 }
 
@@ -206,7 +210,8 @@ void* TLocalNumNode::GetRef()
 
 TLocalStrNode::TLocalStrNode(const TSource& text, int pos, TNode** ch, int n, const TGrammarParam& p,
                              const SubPrgVar& v)
-    : TSLeftNode(text, pos, ch, n, p), slot_(v.Slot), byRef_(v.Kind == kKindStringRef)
+    : TSLeftNode(text, pos, ch, n, p), slot_(v.Slot), byRef_(v.Kind == kKindStringRef),
+      valueSlot_(byRef_ || slot_ < 0 ? SIZE_MAX : static_cast<size_t>(slot_))
 {
 }
 

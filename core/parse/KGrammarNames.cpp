@@ -6,6 +6,8 @@
 #include <array>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace kv {
@@ -801,11 +803,18 @@ bool IsStartSymbolName(const std::string& name)
     return false;
 }
 
-bool IsActionName(const std::string& name)
+size_t ActionNameIndex(const std::string& name)
 {
-    for (const auto& a : ActionNames())
-        if (a.name == name) return true;
-    return false;
+    static const std::unordered_map<std::string_view, size_t> index = [] {
+        std::unordered_map<std::string_view, size_t> m;
+        m.reserve(kActionCount);
+        for (size_t i = 0; i < kActionCount; ++i) m.emplace(kActionNames[i].name, i);
+        return m;
+    }();
+    auto it = index.find(name);
+    return it == index.end() ? kActionCount : it->second;
 }
+
+bool IsActionName(const std::string& name) { return ActionNameIndex(name) < kActionCount; }
 
 } // namespace kv

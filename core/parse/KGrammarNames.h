@@ -16,6 +16,9 @@ const std::vector<std::string>& StartSymbolNames(); // in registration order
 const std::vector<TActionName>& ActionNames();      // in registration order
 bool IsStartSymbolName(const std::string& name);
 bool IsActionName(const std::string& name);
+// The index of name in ActionNames() (the first entry of that name), or
+// ActionNames().size() when it is not there.
+size_t ActionNameIndex(const std::string& name);
 
 // The stand-in routine of the action at index in ActionNames(): it fails the
 // parse with "the action "NAME" is not available in this version of Kivrel".

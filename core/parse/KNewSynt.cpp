@@ -13,10 +13,8 @@ namespace kv {
 NodeFactory ActionRoutine(const std::string& name)
 {
     if (NodeFactory f = InstalledAction(name)) return f;
-    const auto& names = ActionNames();
-    for (size_t i = 0; i < names.size(); ++i)
-        if (name == names[i].name) return StandInRoutine(i);
-    return nullptr;
+    const size_t i = ActionNameIndex(name);
+    return i < ActionNames().size() ? StandInRoutine(i) : nullptr;
 }
 
 void RegisterGrammarNames()
@@ -24,7 +22,12 @@ void RegisterGrammarNames()
     TInterpreter& kv = Kv();
     InstallSubsystem(CoreSubsystem());
     kv.RegisterStartSymbols();
-    for (const auto& a : ActionNames()) kv.Registry.RegisterName(ActionRoutine(a.name), a.name);
+    const auto& names = ActionNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string name = names[i].name;
+        NodeFactory f = InstalledAction(name);
+        kv.Registry.RegisterName(f ? f : StandInRoutine(i), name);
+    }
 }
 
 namespace {

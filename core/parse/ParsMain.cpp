@@ -16,40 +16,60 @@ namespace kv {
 
 bool TMetaNode::IsArgument(const TMetaNode* n) const
 {
-    return std::find(args.begin(), args.end(), n) != args.end();
+    return std::find(args.begin(), args.end(), n->index) != args.end();
 }
 
 // ================================================================ registry
 
+void TNameRegistry::Add(TRegistryEntry e)
+{
+    if (index_.empty()) index_.reserve(1024);
+    const TRegistryEntry& stored = entries_.emplace_back(std::move(e));
+    TFirst& first = index_[stored.name];
+    // An earlier entry of the name stays the one that is found.
+    if (!first.any) first.any = &stored;
+    const TRegistryEntry*& typed = stored.kind == TRegistryEntry::Action ? first.action : first.startSymbol;
+    if (!typed) typed = &stored;
+}
+
 void TNameRegistry::RegisterName(TMetaNode** variable, const std::string& name)
 {
-    entries_.push_back({name, TRegistryEntry::StartSymbol, variable, nullptr});
+    Add({name, TRegistryEntry::StartSymbol, variable, nullptr});
 }
 
 void TNameRegistry::RegisterName(NodeFactory action, const std::string& name)
 {
-    entries_.push_back({name, TRegistryEntry::Action, nullptr, action});
+    Add({name, TRegistryEntry::Action, nullptr, action});
+}
+
+void TNameRegistry::Clear()
+{
+    index_.clear();
+    entries_.clear();
+}
+
+const TNameRegistry::TFirst* TNameRegistry::Lookup(const std::string& name) const
+{
+    auto it = index_.find(name);
+    return it == index_.end() ? nullptr : &it->second;
 }
 
 const TRegistryEntry* TNameRegistry::Find(const std::string& name) const
 {
-    for (const auto& e : entries_)
-        if (e.name == name) return &e;
-    return nullptr;
+    const TFirst* f = Lookup(name);
+    return f ? f->any : nullptr;
 }
 
 const TRegistryEntry* TNameRegistry::FindAction(const std::string& name) const
 {
-    for (const auto& e : entries_)
-        if (e.kind == TRegistryEntry::Action && e.name == name) return &e;
-    return nullptr;
+    const TFirst* f = Lookup(name);
+    return f ? f->action : nullptr;
 }
 
 const TRegistryEntry* TNameRegistry::FindStartSymbol(const std::string& name) const
 {
-    for (const auto& e : entries_)
-        if (e.kind == TRegistryEntry::StartSymbol && e.name == name) return &e;
-    return nullptr;
+    const TFirst* f = Lookup(name);
+    return f ? f->startSymbol : nullptr;
 }
 
 // ================================================================ loader
@@ -61,30 +81,31 @@ struct TBadFile { std::string why; };       // an index or count out of range
 
 class TByteReader {
 public:
-    explicit TByteReader(const std::string& b) : b_(b) {}
-    bool AtEnd() const { return p_ >= b_.size(); }
+    explicit TByteReader(const std::string& b)
+        : p_(reinterpret_cast<const unsigned char*>(b.data())), end_(p_ + b.size()) {}
+    bool AtEnd() const { return p_ >= end_; }
     uint8_t Byte()
     {
-        if (p_ >= b_.size()) throw TShortRead();
-        return static_cast<uint8_t>(b_[p_++]);
+        if (p_ >= end_) throw TShortRead();
+        return *p_++;
     }
     uint16_t Word()
     {
-        if (b_.size() - p_ < 2 || p_ > b_.size()) throw TShortRead();
-        uint16_t v = static_cast<uint8_t>(b_[p_]) | (static_cast<uint8_t>(b_[p_ + 1]) << 8);
+        if (end_ - p_ < 2) throw TShortRead();
+        const uint16_t v = static_cast<uint16_t>(p_[0] | (p_[1] << 8));
         p_ += 2;
         return v;
     }
     std::string Bytes(size_t n)
     {
-        if (b_.size() - p_ < n) throw TShortRead();
-        std::string s = b_.substr(p_, n);
+        if (static_cast<size_t>(end_ - p_) < n) throw TShortRead();
+        std::string s(reinterpret_cast<const char*>(p_), n);
         p_ += n;
         return s;
     }
 private:
-    const std::string& b_;
-    size_t p_ = 0;
+    const unsigned char* p_;
+    const unsigned char* end_;
 };
 
 TStringArr SplitLines(const std::string& s)
@@ -105,10 +126,12 @@ TStringArr SplitLines(const std::string& s)
     return lines;
 }
 
-// Raw indices of a node record, resolved once every node exists.
+// Raw indices of a node record, resolved once every node exists; the
+// argument indices are argCount entries of the shared list from firstArg.
 struct TRawLinks {
     uint16_t alt = 0, next = 0, entry = 0;
-    std::vector<uint16_t> args;
+    uint32_t firstArg = 0;
+    uint16_t argCount = 0;
 };
 
 } // namespace
@@ -118,6 +141,11 @@ int LoadGrammarBytes(const std::string& bytes)
     TInterpreter& kv = Kv();
     auto g = std::make_unique<TGrammar>();
     std::vector<TRawLinks> links;
+    std::vector<uint16_t> rawArgs;
+    // Each argument is a word of the file: room for as many as it can hold
+    // is reserved at once (pages of it that are not used are never touched),
+    // so that the list is never copied while it grows.
+    rawArgs.reserve(bytes.size() / 2);
     std::vector<std::pair<TMetaNode**, uint16_t>> bindings;
     try {
         TByteReader r(bytes);
@@ -149,67 +177,69 @@ int LoadGrammarBytes(const std::string& bytes)
             }
             if (tag < 1 || tag > 4) continue; // stray tag bytes are skipped one by one
             if (count >= m) throw TBadFile{"more node records than announced"};
-            auto node = std::make_unique<TMetaNode>();
+            TMetaNode& node = g->nodes[count + 1];
+            node.index = static_cast<uint16_t>(count + 1);
             TRawLinks& l = links[count + 1];
             if (tag == 1) {
-                node->kind = 'm';
+                node.kind = 'm';
                 r.Word(); // ignored
                 l.alt = r.Word();
                 l.next = r.Word();
             } else {
-                node->name = str(r.Word());
+                node.name = str(r.Word());
                 l.alt = r.Word();
                 l.next = r.Word();
                 if (tag == 2) {
-                    node->kind = 'b';
+                    node.kind = 'b';
                     l.entry = r.Word();
                     if (l.entry == 0) throw TBadFile{"block without entry"};
                 } else if (tag == 3) {
-                    node->kind = 's';
-                    node->literal = str(r.Word());
-                    if (node->literal.empty()) throw TBadFile{"empty literal"};
+                    node.kind = 's';
+                    node.literal = str(r.Word());
+                    if (node.literal.empty()) throw TBadFile{"empty literal"};
                 } else {
-                    node->kind = 'f';
-                    node->actionName = str(r.Word());
+                    node.kind = 'f';
+                    const std::string& actionName = str(r.Word());
                     const std::string& text = str(r.Word());
                     uint8_t ival = r.Byte();
                     uint16_t k = r.Word();
-                    l.args.resize(k);
+                    l.firstArg = static_cast<uint32_t>(rawArgs.size());
+                    l.argCount = k;
                     for (uint16_t i = 0; i < k; ++i) {
-                        l.args[i] = r.Word();
-                        if (l.args[i] == 0) throw TBadFile{"argument node 0"};
+                        rawArgs.push_back(r.Word());
+                        if (rawArgs.back() == 0) throw TBadFile{"argument node 0"};
                     }
-                    const TRegistryEntry* e = kv.Registry.FindAction(node->actionName);
+                    const TRegistryEntry* e = kv.Registry.FindAction(actionName);
                     if (!e)
-                        throw ESyntaxError("Unregistered identifier: \"" + node->actionName + "\"");
-                    node->action = e->action;
+                        throw ESyntaxError("Unregistered identifier: \"" + actionName + "\"");
+                    node.action = e->action;
                     if (!text.empty()) {
-                        node->lines = SplitLines(text);
+                        TStringArr lines = SplitLines(text);
+                        if (!lines.empty()) node.param.lines = &g->lineSets.emplace_back(std::move(lines));
                     } else {
-                        node->param.value = ival;
+                        node.param.value = ival;
                     }
-                    if (node->name.empty()) node->name = node->actionName;
+                    if (node.name.empty()) node.name = actionName;
                 }
             }
-            g->nodes[++count] = std::move(node);
+            ++count;
         }
         if (count != m) throw TBadFile{"fewer node records than announced"};
         auto at = [&](uint16_t idx) -> TMetaNode* {
             if (idx == 0) return nullptr;
             if (idx > m) throw TBadFile{"node index out of range"};
-            return g->nodes[idx].get();
+            return &g->nodes[idx];
         };
+        for (uint16_t a : rawArgs)
+            if (a > m) throw TBadFile{"node index out of range"};
+        g->args = std::move(rawArgs);
         for (size_t i = 1; i <= m; ++i) {
-            TMetaNode* nd = g->nodes[i].get();
+            TMetaNode* nd = &g->nodes[i];
             const TRawLinks& l = links[i];
             nd->alt = at(l.alt);
             nd->next = at(l.next);
             if (nd->kind == 'b') nd->entry = at(l.entry);
-            if (nd->kind == 'f') {
-                nd->args.reserve(l.args.size());
-                for (uint16_t a : l.args) nd->args.push_back(at(a));
-                if (!nd->lines.empty() || nd->param.lines) nd->param.lines = &nd->lines;
-            }
+            if (nd->kind == 'f') nd->args = std::span<const uint16_t>(g->args.data() + l.firstArg, l.argCount);
         }
     } catch (const ESyntaxError& e) {
         kv.LastParse->message = e.what();
@@ -222,7 +252,7 @@ int LoadGrammarBytes(const std::string& bytes)
     }
     // Only a grammar that loaded completely binds its start symbols, so that no
     // variable is left pointing into a discarded graph.
-    for (auto& [var, node] : bindings) *var = node ? g->nodes[node].get() : nullptr;
+    for (auto& [var, node] : bindings) *var = node ? &g->nodes[node] : nullptr;
     kv.Grammar = std::move(g);
     return 1;
 }
@@ -366,7 +396,7 @@ bool TParser::TryNode(TMetaNode* n)
 
 bool TParser::MatchLiteral(const TMetaNode* n)
 {
-    const std::string& lit = n->literal;
+    const std::string_view lit = n->literal;
     const int l = static_cast<int>(lit.size());
     if (l == 0 || len_ - (pos_ - 1) < l) return false;
     if (t_.compare(pos_ - 1, l, lit) != 0) return false;
@@ -432,10 +462,19 @@ bool TParser::CallAction(TMetaNode* f)
     tags_.resize(first);
     results_.push_back(node);
     tags_.push_back(f);
+    // A tree too deep to be evaluated by native recursion (a long chain of
+    // an operator that does not evaluate its chains by a loop) is refused
+    // like text nested too deeply; the node is among the results, which the
+    // failed parse frees.
+    if (node->Depth() > kMaxParseDepth) {
+        rec_.count = 0;
+        rec_.errorPos = pos_;
+        throw ESyntaxError("Error: text nested too deeply");
+    }
     return true;
 }
 
-bool IsDecimalInteger(const std::string& s, int& n)
+bool IsDecimalInteger(std::string_view s, int& n)
 {
     if (s.empty()) return false;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
@@ -459,7 +498,7 @@ void BuildExpected(TProcessRecord& rec)
             else
                 text = n->name;
         } else if (n->kind == 's') {
-            text = "\"" + n->literal + "\"";
+            text = "\"" + std::string(n->literal) + "\"";
         } else {
             continue;
         }

@@ -2,8 +2,12 @@
 // The syntax graph, the name registry, the loader of compiled grammar files
 // (Kivrel.syn) and the syntax-graph parser.
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kv {
@@ -32,18 +36,20 @@ using NodeFactory = TNode* (*)(const TSource& text, int& pos, TNode** children, 
 
 // A node of the syntax graph. kind: 'm' empty (always matches), 'b' block
 // (walks the sub-graph at entry), 's' literal, 'f' action.
+// The texts are views of the grammar's string table, the argument lists
+// views of its list of argument nodes and the keyword lists its line sets
+// (all in TGrammar).
 struct TMetaNode {
     char kind = 'm';
+    uint16_t index = 0;                // its number in the grammar's list (1..M)
     TMetaNode* next = nullptr;
     TMetaNode* alt = nullptr;
-    std::string name;              // display name for expected items; may be empty
-    TMetaNode* entry = nullptr;    // 'b'
-    std::string literal;           // 's'
-    NodeFactory action = nullptr;  // 'f'
-    std::string actionName;        // 'f'
-    TGrammarParam param;           // 'f'
-    TStringArr lines;              // 'f': lines of a text parameter
-    std::vector<TMetaNode*> args;  // 'f': argument graph nodes
+    TMetaNode* entry = nullptr;        // 'b'
+    NodeFactory action = nullptr;      // 'f'
+    std::string_view name;             // display name for expected items; may be empty
+    std::string_view literal;          // 's'
+    TGrammarParam param;               // 'f'
+    std::span<const uint16_t> args;    // 'f': the numbers of its argument graph nodes
 
     bool IsArgument(const TMetaNode* n) const;
 };
@@ -68,10 +74,19 @@ public:
     const TRegistryEntry* FindAction(const std::string& name) const;
     const TRegistryEntry* FindStartSymbol(const std::string& name) const;
     const TRegistryEntry* Find(const std::string& name) const;
-    void Clear() { entries_.clear(); }
+    void Clear();
     size_t Count() const { return entries_.size(); }
 private:
-    std::vector<TRegistryEntry> entries_;
+    void Add(TRegistryEntry e);
+    // The first entry of a name, of any kind and of each kind.
+    struct TFirst {
+        const TRegistryEntry* any = nullptr;
+        const TRegistryEntry* action = nullptr;
+        const TRegistryEntry* startSymbol = nullptr;
+    };
+    const TFirst* Lookup(const std::string& name) const;
+    std::deque<TRegistryEntry> entries_; // stays in place: the index refers to it
+    std::unordered_map<std::string_view, TFirst> index_;
 };
 
 // ---------------------------------------------------------------- grammar
@@ -79,8 +94,10 @@ private:
 // A loaded grammar: its strings and graph nodes, alive as long as anything
 // parses with it.
 struct TGrammar {
-    std::vector<std::string> strings;              // 1..N in file order (index 0 unused)
-    std::vector<std::unique_ptr<TMetaNode>> nodes; // 1..M (index 0 unused)
+    std::vector<std::string> strings; // 1..N in file order (index 0 unused)
+    std::vector<TMetaNode> nodes;     // 1..M (index 0 unused)
+    std::vector<uint16_t> args;       // the argument lists of the action nodes (node numbers), one after the other
+    std::deque<TStringArr> lineSets;  // the lines of the text parameters of action nodes
 };
 
 // Limits of the file format and of what the loader accepts.

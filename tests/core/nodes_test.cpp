@@ -6,6 +6,7 @@
 
 #include "core/KContext.h"
 #include "core/nodes/KNodes.h"
+#include "core/nodes/KOperands.h"
 
 using namespace kv;
 
@@ -226,6 +227,54 @@ TEST_F(NodesTest, SequenceRunsItsChildrenInOrder)
     TSequenceNode seq(src, 1, ch, 3, {});
     seq.Execute();
     EXPECT_EQ(trace, "abc");
+}
+
+
+
+// Array indices are read off the bits of 80-bit numbers when they are
+// whole numbers of magnitude below 2^31; every other number goes the
+// floating-point way.
+TEST(NumberBits, SmallWholeNumbersAreReadOffTheBits)
+{
+    const long double inf = std::numeric_limits<long double>::infinity();
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    const long double denormal = std::numeric_limits<long double>::denorm_min();
+    struct {
+        long double v;
+        bool whole;
+        int32_t i;
+    } cases[] = {
+        {0.0L, true, 0},           {-0.0L, true, 0},
+        {1.0L, true, 1},           {-1.0L, true, -1},
+        {100.0L, true, 100},       {-3.0L, true, -3},
+        {2147483647.0L, true, 2147483647},
+        {-2147483647.0L, true, -2147483647},
+        {2147483648.0L, false, 0}, {-2147483648.0L, false, 0},
+        {1e18L, false, 0},
+        {0.5L, false, 0},          {2.5L, false, 0},
+        {-1.25L, false, 0},        {1e6L + 0.5L, false, 0},
+        {2147483646.5L, false, 0}, {denormal, false, 0},
+        {inf, false, 0},           {-inf, false, 0},
+        {nan, false, 0},
+    };
+    for (const auto& c : cases) {
+        int32_t i = 12345;
+        EXPECT_EQ(SmallWholeNumber(&c.v, i), c.whole) << static_cast<double>(c.v);
+        if (c.whole) {
+            EXPECT_EQ(i, c.i) << static_cast<double>(c.v);
+            // The bits of a whole number written from an integer read back as it.
+            long double w = 0;
+            TNumberBits::OfInteger(c.i).StoreTo(&w);
+            EXPECT_EQ(w, static_cast<long double>(c.i));
+            EXPECT_TRUE(SmallWholeNumber(&w, i));
+            EXPECT_EQ(i, c.i);
+        }
+    }
+    // A number that is not normal (an integer bit of 0) is no whole number.
+    long double unnormal = 0;
+    TNumberBits{uint64_t(1) << 62, 16383 + 1}.StoreTo(&unnormal);
+    int32_t i = 0;
+    EXPECT_FALSE(SmallWholeNumber(&unnormal, i));
 }
 
 } // namespace

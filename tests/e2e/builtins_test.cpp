@@ -94,7 +94,9 @@ TEST(KvrunBuiltins, IntegralsAndRoots)
     Check({
         // 3 steps are taken as 4; the driven variable gets its value back
         {{"-d", kVars, "-x", "integral(x^2, x = 0..1, 3)", "-x", "x"}, " 0.333333333333333\n 0.5\n", "", 0},
-        {{"-d", kVars, "-x", "integral(exp(x), x = 0..1, 100) - (exp(1) - 1)"}, " 9.54589646261564E-11\n", "", 0},
+        // Simpson's error for 100 steps (mpmath: 9.54589651632e-11) within
+        // the rounding of the 80-bit sums.
+        {{"-d", kVars, "-x", "integral(exp(x), x = 0..1, 100) - (exp(1) - 1)"}, " 9.54589648429968E-11\n", "", 0},
         {{"-d", kVars, "-x", "integral(x^2, x = 0..1, 1)"}, "",
          "error 18 at 26: Parameter must be in [ 2 .. 2.147483647E+9 ], but is equal to 1\n", 1},
         // the integrand's own error stands
