@@ -385,20 +385,46 @@ private:
         return Join({"sum(", t, ")for(", n, "=", Num(Child(2)->GetNumber()), "..", Num(Child(3)->GetNumber()),
                      step, c, ")"});
     }
-    // (prod t_k)' = sum over i of t_i' * prod over k <> i of t_k. The loop
-    // variable n itself runs through i: the inner products over the values
-    // below and above it read their bounds before they change n, and give
-    // it back when they end, so the text needs no variable of its own.
+    // (prod t_k)' = sum over i of t_i' * prod over k <> i of t_k. The sum
+    // runs over an index variable of its own, "Ip" and the smallest number
+    // that no defined object takes, declared as a number in the current
+    // module, where the text is read again; it stays there, so that the
+    // text keeps its meaning. The factor's derivative text names the index
+    // in place of the loop variable.
     std::string ProductRuleText(const std::string& dt)
     {
         const std::string t = ChildText(0);
         const std::string n = LoopName();
-        const std::string c = Condition() ? "," + Condition()->StringValue() : std::string();
-        const long double a = std::nearbyint(Child(2)->GetNumber()), b = std::nearbyint(Child(3)->GetNumber());
-        const std::string lo = Num(std::fmin(a, b)), hi = Num(std::fmax(a, b));
-        return Join({"sum((", dt, ")*case|{", n, ">", lo, "}=>product(", t, ")for(", n, "=", lo, "..", n, "-1", c,
-                     ") else 1 _case*case|{", n, "<", hi, "}=>product(", t, ")for(", n, "=", n, "+1..", hi, c,
-                     ") else 1 _case)for(", n, "=", Num(a), "..", Num(b), c, ")"});
+        const std::string i = IndexVariable();
+        const std::string a = Num(Child(2)->GetNumber()), b = Num(Child(3)->GetNumber());
+        const std::string s = SubstituteName(dt, n, i, true);
+        if (!Condition())
+            return Join({"sum((", s, ")*product(", t, ")for(", n, "=", a, "..", b, ",", n, "<>", i, "))for(", i, "=", a,
+                         "..", b, ")"});
+        const std::string c = Condition()->StringValue();
+        return Join({"sum((", s, ")*product(", t, ")for(", n, "=", a, "..", b, ",{", c, "}and{", n, "<>", i, "}))for(", i,
+                     "=", a, "..", b, ",", SubstituteName(c, n, i, true), ")"});
+    }
+    // Inside a subprogram, whose own module holds only its entries, the
+    // index is declared in the system module, which every text sees; a
+    // name that one of the subprogram's entries or imports takes is passed
+    // over there.
+    std::string IndexVariable()
+    {
+        TInterpreter& kv = Kv();
+        Modl* m = kv.CurrentModule;
+        Subprog* sp = m ? SubprogOfModule(m) : nullptr;
+        Modl* home = m && !sp ? m : kv.SystemModule;
+        for (int k = 1; k < 1000000; ++k) {
+            std::string name = "Ip" + std::to_string(k);
+            if (DefinedByName(home, name)) continue;
+            if (sp && (DefinedByName(m, name) || FindImported(*sp, name, false))) continue;
+            auto* v = new Varr();
+            v->SetName(name);
+            home->Declare(v);
+            return name;
+        }
+        Fail(kErrOutOfMemory);
     }
 };
 

@@ -58,7 +58,7 @@ bool ByteImageRange(int layout, long double& low, long double& high)
     case 3: low = 0.0L; high = 65535.0L; return true;
     case 4: low = -32768.0L; high = 32767.0L; return true;
     case 5: low = 0.0L; high = 4294967295.0L; return true;
-    case 6: low = -2147483648.0L; high = 2147483647.0L; return true;
+    case 6: low = -2147483647.0L; high = 2147483647.0L; return true; // the 32-bit range of the language, -2^31 left out
     default: return false;
     }
 }

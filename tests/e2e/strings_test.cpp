@@ -34,12 +34,12 @@ TEST(KvrunStrings, NumberTextsAndMemoryImages)
         {{"-x", "format(1.5)", "-x", "format(3.14159, 8, 2)", "-x", "format(-1, 1, 0)", "-x", "format(-infinity, 6, 1)"},
          " 1.50000000000000E+0000\n    3.14\n-1\n  -Inf\n", "", 0},
         {{"-d", kData, "-x", "hex(toBytes(4294967295, uint32))", "-x", "hex(toBytes(1.5, float64))", "-x",
-          "hex(toBytes(255, uint8))", "-x", "hex(toBytes(-2147483648, int32))", "-x", "fromBytes(toBytes(4294967295, uint32), int32)"},
-         "FFFFFFFF\n000000000000F83F\nFF\n00000080\n-1\n", "", 0},
+          "hex(toBytes(255, uint8))", "-x", "hex(toBytes(-2147483647, int32))", "-x", "fromBytes(toBytes(4294967295, uint32), int32)"},
+         "FFFFFFFF\n000000000000F83F\nFF\n01000080\n-1\n", "", 0},
         {{"-x", "roundSingle(0.1)", "-x", "roundDouble(1/3) - 1/3", "-x", "roundReal48(1e-40)", "-x", "roundReal48(1e38)"},
          " 0.100000001490116\n-1.851275209519E-17\n 0\n 9.99999999999918E+37\n", "", 0},
-        {{"-x", "toBytes(-2147483649, int32)"}, "",
-         "error 18 at 11: Parameter must be in [ -2.147483648E+9 .. 2.147483647E+9 ], but is equal to -2.147483649E+9\n", 1},
+        {{"-x", "toBytes(-2147483648, int32)"}, "",
+         "error 18 at 11: Parameter must be in [ -2.147483647E+9 .. 2.147483647E+9 ], but is equal to -2.147483648E+9\n", 1},
         {{"-x", "fromBytes('abcd', float64)"}, "", "error 23 at 11: Invalid string length\n", 1},
         {{"-x", "str(5, base=37)"}, "", "error 18 at 14: Parameter must be in [ 2 .. 36 ], but is equal to 37\n", 1},
         {{"-x", "roundSingle(1e300)"}, "", "error 89 at 18: Floating point overflow\n", 1},
@@ -73,6 +73,13 @@ TEST(KvrunStrings, BitWords)
         {{"-x", "bits(4294967296, 32)"}, "",
          "error 18 at 7: Parameter must be in [ 0 .. 4.294967295E+9 ], but is equal to 4.294967296E+9\n", 1},
         {{"-x", "bits(1, 33)"}, "", "error 18 at 10: Parameter must be in [ 1 .. 32 ], but is equal to 33\n", 1},
+        // every kind of function is an operand, those that matrices share too
+        {{"-x", "bits(abs(3) shl round(1.4), 32)", "-x", "bits(not trunc(0.5), 8)", "-x", "bits(sqrt(16) or frac(1.5), 32)",
+          "-x", "bits(length('ab') * bits(not 0, 4), 32)"},
+         " 6\n 255\n 4\n 30\n", "", 0},
+        // the range is tested before the rounding
+        {{"-x", "bits(frac(-0.4), 32)"}, "",
+         "error 18 at 16: Parameter must be in [ 0 .. 4.294967295E+9 ], but is equal to -0.4\n", 1},
     });
 }
 
@@ -97,6 +104,10 @@ TEST(KvrunStrings, ArrayExtentsAndBounds)
          "error 149 at 13: Array length for each of dimensions cannot be less then 1\n", 1},
         {{"-d", kData, "-x", "extent(a, 3)"}, "", "error 18 at 12: Parameter must be in [ 1 .. 2 ], but is equal to 3\n", 1},
         {{"-d", kData, "-x", "lowBound(a)"}, "", "error 96 at 10: Expected 1-dimensional array\n", 1},
+        // a new high bound moves the low bound along; the data stays
+        {{"-d", kData, "-e", "fill; highBound(a, 1) = 2; lowBound(v) = 10", "-x", "lowBound(a, 1)", "-x", "a[-1, 3]",
+          "-x", "highBound(v)"},
+         "-2\n 23\n 14\n", "", 0},
     });
 }
 
@@ -113,6 +124,9 @@ TEST(KvrunStrings, SplittingAndSmoothing)
         {{"-d", kData, "-e", "names[1] = 'p-q'; names[2] = '-'; split(names[1]) to names at names[2]", "-x", "joined(names)"},
          "[p][q]\n", "", 0},
         {{"-d", kData, "-e", "split('a') to parts at grid"}, "", "error 96 at 24: Expected 1-dimensional array\n", 1},
+        // a two-dimensional target becomes the one-dimensional list of pieces
+        {{"-d", kData, "-e", "grid[2, 2] = 'z'; split('a,b') to grid at ','", "-x", "dimensions(grid)", "-x", "joined(grid)"},
+         " 1\n[a][b]\n", "", 0},
         {{"-d", kData, "-e", "for i = 1..4 do for j = 1..4 do field[i, j] = i * j _for _for; smooth(field, 3, 2)", "-x",
           "extent(field, 1)", "-x", "extent(field, 2)", "-x", "field[1, 1]", "-x", "field[2, 3]"},
          " 2\n 3\n 3\n 10\n", "", 0},

@@ -122,15 +122,16 @@ TEST_F(Strings, MemoryImagesMatchStructAndNumpy)
 
 TEST_F(Strings, MemoryImageRangesAndLengths)
 {
-    // one byte unsigned is written too; -2^31 is a 32-bit signed integer
+    // one byte unsigned is written too; the signed 32-bit layout takes
+    // -2147483647 and refuses -2^31, as every 32-bit range of the language
     EXPECT_EQ(Hex(Text("ConvertStr", Num(255), 1)), "FF");
-    EXPECT_EQ(Hex(Text("ConvertStr", Num(-2147483648.0L), 6)), "00000080");
+    EXPECT_EQ(Hex(Text("ConvertStr", Num(-2147483647.0L), 6)), "01000080");
     struct Case {
         int layout;
         long double x;
     };
     const Case outside[] = {{1, 256}, {1, -1}, {2, 127.6L}, {2, -129}, {3, 65536}, {4, 32768},
-                            {5, -1}, {5, 4294967296.0L}, {6, -2147483649.0L}, {6, 2147483648.0L}};
+                            {5, -1}, {5, 4294967296.0L}, {6, -2147483648.0L}, {6, 2147483648.0L}};
     for (const Case& c : outside)
         EXPECT_EQ(StringError(Build("ConvertStr", {Num(c.x)}, c.layout)), std::make_pair(18, 4))
             << "layout " << c.layout << " " << static_cast<double>(c.x);

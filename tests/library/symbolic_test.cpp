@@ -116,12 +116,10 @@ const ClassCase kClasses[] = {
     {"sum(x*j)for(j=0..1, step=0.5)", "sum(x*j)for(j=0..1,step=0.5)", "sum((1)*(j)+(x)*(0))for(j=0..1,step=0.5)"},
     {"sum(x*j)for(j=0..1, step=0.5, j  >  0)", "sum(x*j)for(j=0..1,step=0.5,j  >  0)",
      "sum((1)*(j)+(x)*(0))for(j=0..1,step=0.5,j  >  0)"},
-    {"product(x+k)for(k=1..2)", "product(x+k)for(k=1..2)",
-     "sum((1+0)*case|{k>1}=>product(x+k)for(k=1..k-1) else 1 _case*case|{k<2}=>product(x+k)for(k=k+1..2) else 1 "
-     "_case)for(k=1..2)"},
-    {"product(x+k)for(k=3..1, k<>2)", "product(x+k)for(k=3..1,k<>2)",
-     "sum((1+0)*case|{k>1}=>product(x+k)for(k=1..k-1,k<>2) else 1 _case*case|{k<3}=>product(x+k)for(k=k+1..3,k<>2) "
-     "else 1 _case)for(k=3..1,k<>2)"},
+    // the product rule sums over an index variable that its text declares
+    {"product(x+k)for(k=1..2)", "product(x+k)for(k=1..2)", "sum((1+0)*product(x+k)for(k=1..2,k<>Ip1))for(Ip1=1..2)"},
+    {"product(x*k)for(k=3..1, k<>2)", "product(x*k)for(k=3..1,k<>2)",
+     "sum(((1)*(Ip2)+(x)*(0))*product(x*k)for(k=3..1,{k<>2}and{k<>Ip2}))for(Ip2=3..1,Ip2<>2)"},
     {"f(x+1)", "(x+1)^2 + sin(x+1)", "(2)*(x+1)^(2-1)*(1+0)+cos(x+1)*(1+0)", true},
     {"2*f(x)", "2*((x)^2 + sin(x))", "(0)*((x)^2 + sin(x))+(2)*((2)*(x)^(2-1)*(1)+cos(x)*(1))", true},
     {"c()", "c()", "(3)*(x)^(3-1)*(1)"},
@@ -461,11 +459,29 @@ TEST_F(Symbolic, SumsAndProducts)
     EXPECT_EQ(Number("j")->value, 0.0L);
 }
 
-// The product rule's text declares nothing: its loop variable itself runs
-// through the factor that is differentiated.
-TEST_F(Symbolic, ProductRuleTextsDeclareNothing)
+// The product rule's text declares its index variable, "Ip" and the
+// smallest number that no defined object takes, as a number in the current
+// module; it stays there, so each text declares one more. Inside a
+// subprogram, whose module holds only its entries, the index is declared
+// in the system module, which its texts see.
+TEST_F(Symbolic, ProductRuleTextsDeclareTheirIndex)
 {
-    const int64_t objects = MainModl()->Count(), system = Kv().SystemModule->Count();
+    const int64_t objects = MainModl()->Count();
+    EXPECT_EQ(Text("diffText(product(x+k)for(k=1..2), x)"), "sum((1+0)*product(x+k)for(k=1..2,k<>Ip1))for(Ip1=1..2)");
+    EXPECT_EQ(Text("diffText(product(x+k)for(k=1..2), x)"), "sum((1+0)*product(x+k)for(k=1..2,k<>Ip2))for(Ip2=1..2)");
+    for (const char* name : {"Ip1", "Ip2"}) {
+        ASSERT_TRUE(Number(name)) << name;
+        EXPECT_EQ(Number(name)->value, 0.0L);
+    }
+    EXPECT_EQ(MainModl()->Count(), objects + 2);
+    // A name that an object of another kind takes is passed over; a text
+    // whose derivative is 0 declares nothing.
+    Declare("Ip3 = 'taken'");
+    EXPECT_EQ(Text("diffText(product(y+k)for(k=1..2), x)"), "0");
+    EXPECT_EQ(Text("diffText(product(x)for(k=1..2, k>1), x)"),
+              "sum((1)*product(x)for(k=1..2,{k>1}and{k<>Ip4}))for(Ip4=1..2,Ip4>1)");
+
+    // The texts evaluate to the derivative, and differentiate again.
     Set("x", 0.5L);
     for (const char* p : {"product(x+k)for(k=1..4)", "product(x*k+1)for(k=4..1)", "product(x^k)for(k=-1..2, k<>0)",
                           "product(product(x+k+j)for(j=1..2))for(k=1..3)", "product(x)for(k=2..2)"}) {
@@ -474,9 +490,16 @@ TEST_F(Symbolic, ProductRuleTextsDeclareNothing)
         EXPECT_LE(Off(Value(d), Value("diff(" + f + ", x)")), 1e-17L) << d;
         EXPECT_LE(Off(Value("diff(" + d + ", x)"), Value("diff(diff(" + f + ", x), x)")), 1e-16L) << d;
     }
-    EXPECT_EQ(MainModl()->Count(), objects);
-    EXPECT_EQ(Kv().SystemModule->Count(), system);
     EXPECT_EQ(Number("k")->value, 0.0L);
+
+    // In a function: the index lives in the system module.
+    Declare("function second(u): Number local i = 0; result = diff(diff(product(u+i)for(i=1..3), u), u) _function;"
+            "function rule(u): String local i = 0; result = diffText(product(u*i)for(i=1..2), u) _function");
+    EXPECT_EQ(Value("second(2)"), 24.0L);
+    const std::string r = Text("rule(1)");
+    EXPECT_EQ(r.substr(0, 12), "sum(((1)*(Ip") << r;
+    const std::string index = r.substr(10, r.find(')', 10) - 10);
+    EXPECT_TRUE(dynamic_cast<Varr*>(Kv().SystemModule->FindByName(index))) << index;
 }
 
 TEST_F(Symbolic, VariableArgumentsAndLimits)
