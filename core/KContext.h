@@ -106,6 +106,11 @@ struct TRunState {
     // (AppSettings::PumpMessages): handlers that run then can tell.
     bool InMessagePump = false;
     int FileErrorCode = 0;       // 92, 41 or 128 after a failed ReadFileShared/ReadDataFile
+    // Unfinished calls of commands, subprograms and texts that act and define
+    // run, nested in each other (core/errors/KStackGuard.h).
+    int NestedCalls = 0;
+    // Of these, the calls of commands and subprograms: what return ends.
+    int ReturnableCalls = 0;
     // Where the running application came from and whether it is trusted
     // (core/KTrust.h).
     TRunOrigin Origin;

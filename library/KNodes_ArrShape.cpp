@@ -60,6 +60,10 @@ void Reshape(Arrr& a, int32_t d, const std::vector<int32_t>& low, const std::vec
     const int64_t newExtent = int64_t(high[d - 1]) - low[d - 1] + 1;
     const uint8_t kind = a.Kind();
     const std::vector<int32_t> oldLow = Lows(a), oldHigh = Highs(a);
+    // Which string elements had a value: the kept ones keep it.
+    std::vector<bool> wasSet;
+    if (kind == kArrString)
+        for (size_t i = 0; i < a.Strings().size(); ++i) wasSet.push_back(!a.StringUnset(i));
     WithElements(a, [&](auto& block) {
         auto old = std::move(block);
         if (!a.SetShape(kind, low, high)) {
@@ -71,8 +75,11 @@ void Reshape(Arrr& a, int32_t d, const std::vector<int32_t>& low, const std::vec
         }
         const int64_t keep = m * std::min(oldExtent, newExtent);
         for (int64_t k = 0; k < r; ++k)
-            for (int64_t i = 0; i < keep; ++i)
-                block[static_cast<size_t>(k * m * newExtent + i)] = std::move(old[static_cast<size_t>(k * m * oldExtent + i)]);
+            for (int64_t i = 0; i < keep; ++i) {
+                const auto to = static_cast<size_t>(k * m * newExtent + i), from = static_cast<size_t>(k * m * oldExtent + i);
+                block[to] = std::move(old[from]);
+                if (from < wasSet.size() && wasSet[from]) a.MarkStringSet(to);
+            }
     });
 }
 
@@ -186,6 +193,7 @@ void TSplitNode::Execute()
     if (count > kMaxElements) RaiseError(Text(), position_, kErrOutOfMemory);
     target.SetShape(kArrString, {1}, {static_cast<int32_t>(count)});
     target.Strings() = std::move(pieces);
+    target.MarkStringsSet();
 }
 
 // ---- smoothing

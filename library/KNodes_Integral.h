@@ -30,11 +30,12 @@ private:
 // The loop of a sum or product: body(x) for every value of the loop
 // variable. A whole-number loop takes first and last in [-2147483647,
 // 2147483647], rounded, and counts up, or down when last is below first; a
-// real loop goes from first towards last by the step, read in [0, 1e4500],
-// taking first + k * step (core/nodes/KSteps.h). A step that cannot change
-// the value (0, or too small for it) at an end of the range is error 18 at
-// the step node: the smallest step that would is the bound; an infinite end
-// is error 18 at its node.
+// real loop goes from first towards last by the step, read in [the
+// smallest positive number, 1e4500], taking first + k * step
+// (core/nodes/KSteps.h). A step that cannot change the value (0, or too
+// small for it) at an end of the range is error 18 at the step node: the
+// smallest step that would is the bound; an infinite end is error 18 at its
+// node.
 template <class Body>
 void ForEachLoopValue(bool real, TNode* first, TNode* last, TNode* step, Body&& body)
 {
@@ -49,7 +50,9 @@ void ForEachLoopValue(bool real, TNode* first, TNode* last, TNode* step, Body&& 
     }
     const long double a = first->GetNumber();
     const long double b = last->GetNumber();
-    const long double s = GetNumberInRange(step, 0.0L, 1e4500L);
+    // A step that cannot move the value at all (0 or below) names the same
+    // range as one too small for it: from the smallest step that would.
+    const long double s = GetNumberInRange(step, std::numeric_limits<long double>::denorm_min(), 1e4500L);
     const bool up = a <= b;
     const TRealSteps steps(a, b, up ? s : -s, up, s, *first, *last, *step, false);
     for (int64_t k = 0;; ++k) {

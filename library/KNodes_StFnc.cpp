@@ -337,10 +337,15 @@ long double TInfNode::GetNumber() { return std::numeric_limits<long double>::inf
 long double TFactNode::GetNumber()
 {
     ClearFpFaults();
-    const long double v = GetNumberInRange(Child(0), 0.0L, 2147483647.0L);
+    // The factorial of n rounded: the rounded n must be a whole number from 0
+    // to 2147483647, so (-0.4)! is 0! = 1.
+    TNode* arg = Child(0);
+    const long double v = arg->GetNumber();
     if (FpFaulted()) RaiseError(Text(), position_, kErrMath);
+    const long double n = std::nearbyint(v);
+    if (!(n >= 0.0L && n <= 2147483647.0L)) RaiseRangeError(arg->Text(), arg->Position() + 1, v, 0.0L, 2147483647.0L);
     bool overflow = false;
-    const long double r = elementary::Factorial(std::nearbyint(v), param_.value == 2 ? 2.0L : 1.0L, overflow);
+    const long double r = elementary::Factorial(n + 0.0L, param_.value == 2 ? 2.0L : 1.0L, overflow);
     if (overflow) RaiseError(Text(), position_, kErrMath);
     return r;
 }

@@ -353,7 +353,9 @@ void TLowUpNode::GetString(std::string& out)
     case 3: out = CompressText(s); break;
     case 4:
         try {
-            DecompressText(s, [this] { RaiseError(Text(), position_, kErrNotCompressed); }, out);
+            DecompressText(s, [this] { RaiseError(Text(), position_, kErrNotCompressed); }, out, kMaxStringLength);
+        } catch (const EDecompressionTooLarge&) {
+            RaiseError(Text(), position_, kErrStringTooLong);
         } catch (const EDecompressionError&) {
             RaiseError(Text(), position_, kErrNotCompressed);
         }
@@ -383,7 +385,13 @@ void TScStrNode::GetString(std::string& out)
     const std::string s = Child(0)->StringValue();
     switch (param_.value) {
     case 1: out = DecodeQuoteEntities(s); break;
-    case 2: out = EncodeQuoteEntities(s); break;
+    case 2: {
+        // Each quote and ampersand becomes an entity of seven characters.
+        const auto marks = static_cast<uint64_t>(std::count_if(s.begin(), s.end(), [](char c) { return c == '\'' || c == '"' || c == '&'; }));
+        CheckStringGrowth(s.size(), 6 * marks, Text(), position_);
+        out = EncodeQuoteEntities(s);
+        break;
+    }
     default: out.clear();
     }
 }

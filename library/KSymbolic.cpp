@@ -96,7 +96,7 @@ void ScanIdentifiers(const std::string& text, Word&& word, Other&& other)
     while (i < n) {
         const char c = text[i];
         if (c == '\'' || c == '"') {
-            size_t j = text.find(c, i + 1);
+            size_t j = QuotedLiteralEnd(text, i);
             if (j == std::string::npos) j = n - 1;
             for (size_t k = i; k <= j; ++k) other(text[k]);
             i = j + 1;

@@ -208,6 +208,8 @@ TComplexRec ComplexDivReal(const TComplexRec &z, long double r) { return {z.Re /
 TComplexRec ComplexDiv(const TComplexRec &a, const TComplexRec &b) {
   const TComplexRec failed{ComplexDivFailed, ComplexDivFailed};
   if (b.Re == 0.0L && b.Im == 0.0L) return failed;
+  // A divisor without a value has no exponent to scale by.
+  if (std::isnan(b.Re) || std::isnan(b.Im)) return failed;
   const bool aFinite = std::isfinite(a.Re) && std::isfinite(a.Im);
   if (std::isinf(b.Re) || std::isinf(b.Im))
     return aFinite ? TComplexRec{0.0L, 0.0L} : failed;

@@ -1,21 +1,32 @@
 // kvrun: runs Kivrel program text without a window.
 //
-//   kvrun [--grammar FILE] [--open FILE.kvx] [-d FILE]... [-e TEXT]... [-x EXPR]...
-//   kvrun [--grammar FILE] --pack OUT.kvx FILE...
+//   kvrun [-EN|-DE|-RU] [--grammar FILE] [--open FILE.kvx] [-d FILE]... [-e TEXT]... [-x EXPR]...
+//   kvrun [-EN|-DE|-RU] [--grammar FILE] --pack OUT.kvx FILE...
 //
 // Loads the grammar (Kivrel.syn beside kvrun unless --grammar names one),
 // then, in the order given, declares each -d file's text in the main module,
 // runs each -e text and evaluates each -x expression, printing its value. The
-// first error is printed as "error CODE at POSITION: MESSAGE" and ends kvrun
-// with status 1.
+// first error is printed as "error CODE at POSITION: MESSAGE" (after
+// "kvrun: FILE: " when it is one of several files) and ends kvrun with
+// status 1.
+//
+// -EN, -DE and -RU (also /EN ..., in any case) choose the UI language as the
+// player's switches do: the language of the messages and the code page of
+// program text (Windows-1251 for Russian, else Windows-1252). Texts and
+// files in UTF-8 are converted to it; a character that it cannot hold is an
+// error that names the character.
 //
 // --open loads an application file into the project before the other
 // arguments run. --pack declares each FILE's text in the project module
-// named after the file (its name without extension: "main" for main.kv) and
-// saves all project modules into OUT.kvx.
+// named after the file (its name without the last extension: "main" for
+// main.kv; a name that is no name of the language is refused, and so are two
+// files of one module name) and saves all project modules into OUT.kvx.
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +40,7 @@
 #include "core/files/Utils_file.h"
 #include "core/texts/Utils_str.h"
 #include "platform/KFileSystem.h"
+#include "shell/player/logic/KPlayerStart.h"
 #include "shell/start/KStartup.h"
 #include "system/KNodes_system.h"
 #include "shell/texts/KLanguage.h"
@@ -39,8 +51,9 @@ namespace {
 
 int Usage()
 {
-    std::cerr << "usage: kvrun [--grammar FILE] [--open FILE.kvx] [-d FILE]... [-e TEXT]... [-x EXPR]...\n"
-                 "       kvrun [--grammar FILE] --pack OUT.kvx FILE...\n"
+    std::cerr << "usage: kvrun [-EN|-DE|-RU] [--grammar FILE] [--open FILE.kvx] [-d FILE]... [-e TEXT]... [-x EXPR]...\n"
+                 "       kvrun [-EN|-DE|-RU] [--grammar FILE] --pack OUT.kvx FILE...\n"
+                 "  -EN, -DE, -RU     the UI language: messages and the code page of program text\n"
                  "  --open FILE.kvx  load an application file before the other arguments run\n"
                  "  --pack OUT FILE  declare each FILE in the module named after it, save all modules in OUT\n"
                  "  -d FILE   declare the program text of FILE in the main module\n"
@@ -73,8 +86,42 @@ bool IsUtf8(const std::string& s)
 
 // Program text is single-byte; terminals and files speak UTF-8.
 CodePage Page() { return Kv().UiLanguage == 1 ? CodePage::Windows1251 : CodePage::Windows1252; }
-std::string FromOutside(const std::string& s) { return IsUtf8(s) ? Utf8ToAnsi(s, Page()) : s; }
 std::string ToOutside(const std::string& s) { return AnsiToUtf8(s, Page()); }
+
+std::string CodePageName(CodePage cp) { return cp == CodePage::Windows1251 ? "Windows-1251" : "Windows-1252"; }
+
+// A text from outside as program text: UTF-8 in the code page of the UI
+// language, any other bytes as they are. A character that the code page
+// cannot hold is reported with where it came from, and false returned.
+bool FromOutside(const std::string& s, const std::string& where, std::string& out)
+{
+    if (!IsUtf8(s)) {
+        out = s;
+        return true;
+    }
+    char32_t bad = 0;
+    size_t at = 0;
+    if (Utf8ToAnsiExact(s, Page(), out, bad, at)) return true;
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(bad));
+    std::string shown;
+    size_t i = 0, k = 0;
+    while (i < s.size() && ++k < at) {
+        unsigned char c = s[i];
+        i += c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+    }
+    if (i < s.size()) {
+        unsigned char c = s[i];
+        shown = s.substr(i, c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4);
+    }
+    std::cerr << "kvrun: " << where << ": the character \"" << shown << "\" (" << code << ") at position " << at
+              << " cannot be written in the code page " << CodePageName(Page());
+    const CodePage other = Page() == CodePage::Windows1251 ? CodePage::Windows1252 : CodePage::Windows1251;
+    if (UnicodeToAnsiChar(bad, other) >= 0)
+        std::cerr << " (" << (other == CodePage::Windows1251 ? "-RU" : "-EN or -DE") << " chooses " << CodePageName(other) << ")";
+    std::cerr << "\n";
+    return false;
+}
 
 int ReportError()
 {
@@ -85,6 +132,13 @@ int ReportError()
     return 1;
 }
 
+// The error of a file's text, naming the file.
+int ReportErrorIn(const std::string& file)
+{
+    std::cerr << "kvrun: " << file << ": ";
+    return ReportError();
+}
+
 bool Evaluate(const std::string& text)
 {
     std::string shown;
@@ -93,27 +147,52 @@ bool Evaluate(const std::string& text)
     return true;
 }
 
-bool ReadTextFile(const std::string& path, std::string& text)
+// A file's text as program text; false (reported) when it cannot be read,
+// is a folder, or holds a character that the code page cannot hold.
+bool ReadProgramFile(const std::string& path, std::string& text)
 {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        std::cerr << "kvrun: cannot read " << path << ": it is a folder\n";
+        return false;
+    }
     std::ifstream f(path, std::ios::binary);
-    if (!f) {
+    std::ostringstream s;
+    if (f) s << f.rdbuf();
+    if (!f || f.bad()) {
         std::cerr << "kvrun: cannot read " << path << "\n";
         return false;
     }
-    std::ostringstream s;
-    s << f.rdbuf();
-    text = s.str();
-    return true;
+    return FromOutside(s.str(), path, text);
+}
+
+// The module name of a file for --pack: its name without the last
+// extension, which must be a name of the language.
+bool ModuleNameOf(const std::string& file, std::string& name)
+{
+    std::string programName;
+    if (!FromOutside(file, "--pack file name", programName)) return false;
+    size_t i = programName.size();
+    while (i > 0 && programName[i - 1] != '/' && programName[i - 1] != '\\') --i;
+    name = programName.substr(i);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    bool ok = !name.empty() && (std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
+    for (unsigned char c : name) ok = ok && c < 0x80 && (std::isalnum(c) || c == '_');
+    if (!ok) std::cerr << "kvrun: " << file << ": \"" << ToOutside(name) << "\" is not a module name\n";
+    return ok;
 }
 
 // --open: the application file into a cleared project; a missing file is
 // error 92, a damaged one error 73 with the file's name.
 int OpenApplicationFile(const std::string& path)
 {
+    std::string name;
+    if (!FromOutside(path, "--open file name", name)) return 1;
     try {
-        OpenApplication(FromOutside(path));
+        OpenApplication(name);
     } catch (const EInOutError&) {
-        SetApplicationLoadError(FromOutside(path));
+        SetApplicationLoadError(name);
         TErrorState& e = Kv().Err;
         e.ErrorPos = 1;
         if (e.ErrorCode == kErrInput) {
@@ -145,20 +224,48 @@ bool DeclarePackFile(const TPackFile& f)
     return Kv().Err.ErrorPos <= 0;
 }
 
+// The program's command line as the language's system functions give it:
+// each argument as program text (false, reported, when one cannot be).
+bool SetArguments(const std::vector<std::string>& args)
+{
+    std::vector<std::string> commandLine(1);
+    if (!FromOutside(ExecutablePath(), "the program's path", commandLine[0])) return false;
+    for (const std::string& a : args) {
+        commandLine.emplace_back();
+        if (!FromOutside(a, "an argument", commandLine.back())) return false;
+    }
+    SetProgramArguments(std::move(commandLine));
+    return true;
+}
+
 // --pack: every file's text declared in its own project module, then all
 // project modules saved into out (error 157 when it cannot be written).
-int PackApplication(const std::string& out, const std::vector<std::string>& files)
+int PackApplication(const std::string& out, const std::vector<std::string>& files, const std::vector<std::string>& args)
 {
     std::vector<TPackFile> list;
+    std::set<std::string> names;
     for (const std::string& file : files) {
         TPackFile f;
         f.file = file;
-        if (!ReadTextFile(file, f.text)) return 1;
-        f.text = FromOutside(f.text);
-        std::string folder, ext;
-        SplitPath(FromOutside(file), folder, f.module, ext);
+        if (!ModuleNameOf(file, f.module)) return 1;
+        if (!names.insert(f.module).second) {
+            std::cerr << "kvrun: " << file << ": a file of module " << f.module << " was given before\n";
+            return 1;
+        }
+        // The words of the language (if, module ...) are no module names:
+        // the language's own declaration of a module tells.
+        if (!FindProjectModule(f.module)) {
+            DeclareText("module " + f.module);
+            if (Kv().Err.ErrorPos > 0 || !FindProjectModule(f.module)) {
+                std::cerr << "kvrun: " << file << ": \"" << f.module << "\" is not a module name\n";
+                return 1;
+            }
+        }
+        if (!ReadProgramFile(file, f.text)) return 1;
         list.push_back(std::move(f));
     }
+    std::string outName;
+    if (!FromOutside(out, "--pack file name", outName) || !SetArguments(args)) return 1;
     // The main module last: it is the one that uses the others.
     std::vector<size_t> order;
     for (size_t i = 0; i < list.size(); ++i)
@@ -180,10 +287,7 @@ int PackApplication(const std::string& out, const std::vector<std::string>& file
             }
         if (failed == order.size()) break;
         const size_t index = order[failed];
-        if (++failures[index] > list.size() || failed + 1 == order.size()) {
-            std::cerr << "kvrun: " << list[index].file << ": ";
-            return ReportError();
-        }
+        if (++failures[index] > list.size() || failed + 1 == order.size()) return ReportErrorIn(list[index].file);
         order.erase(order.begin() + static_cast<std::ptrdiff_t>(failed));
         order.push_back(index);
     }
@@ -191,10 +295,10 @@ int PackApplication(const std::string& out, const std::vector<std::string>& file
     for (TMember* m = Kv().ModuleList->First(); m; m = m->Next())
         if (auto* pm = dynamic_cast<ProjectModule*>(m)) selection.push_back(pm->Module());
     try {
-        SaveApplicationFile(FromOutside(out), selection);
+        SaveApplicationFile(outName, selection);
     } catch (const EInOutError&) {
         SetError(std::string(), 1, kErrWriteFile);
-        Kv().Err.ErrorName = FromOutside(out);
+        Kv().Err.ErrorName = outName;
         return ReportError();
     }
     return 0;
@@ -211,8 +315,13 @@ int main(int argc, char** argv)
     std::vector<std::string> openFiles, packFiles;
     std::string packOut;
     bool pack = false;
+    int language = -1;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (const int l = LanguageOfSwitch(SwitchOf(a)); l >= 0) {
+            language = l;
+            continue;
+        }
         if (a == "--pack" && i + 2 < args.size() && steps.empty() && openFiles.empty()) {
             pack = true;
             packOut = args[i + 1];
@@ -233,30 +342,35 @@ int main(int argc, char** argv)
         std::cerr << "\n";
         return 1;
     }
-    // The names that syntax errors list for numbered grammar symbols.
+    if (language >= 0) Kv().UiLanguage = language;
+    // The UI texts of the language, and the names that syntax errors list
+    // for numbered grammar symbols.
     LoadLanguageStrings(Kv().UiLanguage);
-    {
-        std::vector<std::string> commandLine{FromOutside(ExecutablePath())};
-        for (const std::string& a : args) commandLine.push_back(FromOutside(a));
-        SetProgramArguments(std::move(commandLine));
+    if (pack) return PackApplication(packOut, packFiles, args);
+    // Every text is converted before anything runs.
+    int fileCount = 0;
+    for (auto& [kind, value] : steps) {
+        if (kind == "-d") {
+            ++fileCount;
+            continue;
+        }
+        std::string text;
+        if (!FromOutside(value, kind + " text", text)) return 1;
+        value = text;
     }
-    if (pack) return PackApplication(packOut, packFiles);
+    if (!SetArguments(args)) return 1;
     for (const std::string& file : openFiles)
         if (int rc = OpenApplicationFile(file)) return rc;
     for (const auto& [kind, value] : steps) {
         if (kind == "-d") {
-            std::ifstream f(value, std::ios::binary);
-            if (!f) {
-                std::cerr << "kvrun: cannot read " << value << "\n";
-                return 1;
-            }
-            std::ostringstream s;
-            s << f.rdbuf();
-            DeclareText(FromOutside(s.str()));
-            if (Kv().Err.ErrorPos > 0) return ReportError();
+            std::string text;
+            if (!ReadProgramFile(value, text)) return 1;
+            DeclareText(text);
+            // Of several files, the one with the error is named.
+            if (Kv().Err.ErrorPos > 0) return fileCount > 1 ? ReportErrorIn(value) : ReportError();
         } else if (kind == "-e") {
-            if (!ExecuteText(FromOutside(value))) return ReportError();
-        } else if (!Evaluate(FromOutside(value))) {
+            if (!ExecuteText(value)) return ReportError();
+        } else if (!Evaluate(value)) {
             return ReportError();
         }
     }

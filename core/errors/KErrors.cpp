@@ -17,6 +17,15 @@ void RaiseError(const std::string& source, int pos, int code)
     RaisePending();
 }
 
+void RaiseRangeError(const std::string& source, int pos, long double value, long double low, long double high)
+{
+    TErrorState& e = Kv().Err;
+    e.RangeLow = low;
+    e.RangeHigh = high;
+    e.RangeValue = value;
+    RaiseError(source, pos, kErrRange);
+}
+
 void RaisePending()
 {
     switch (Kv().Err.ErrorCode) {

@@ -53,6 +53,13 @@ public:
     ENoMatch() : ESyntaxError("Invalid symbol") {}
 };
 
+// The text nests deeper than the parser goes (its depth limit or the native
+// stack): the parse fails with this message, whatever it was reading.
+class ETooDeep : public ESyntaxError {
+public:
+    ETooDeep() : ESyntaxError("Error: text nested too deeply") {}
+};
+
 // Raised by the parser when an action asked it to keep a nested parse's record.
 class ETransError : public std::exception {
 public:
@@ -92,6 +99,9 @@ struct TErrorState {
 void SetError(const std::string& source, int pos, int code);
 // SetError, then raise the signal of that code (RaisePending).
 [[noreturn]] void RaiseError(const std::string& source, int pos, int code);
+// Error 18 at (source, pos): value is not in [low, high].
+[[noreturn]] void RaiseRangeError(const std::string& source, int pos, long double value, long double low,
+                                  long double high);
 // Raises the signal of the pending error state: EBreakSignal,
 // EContinueSignal or EReturnSignal for their codes, EKivrelError for any
 // other. Code that ran a text and finds its error pending passes it on so.

@@ -25,6 +25,12 @@ public:
     explicit EDecompressionError(const std::string& msg) : std::runtime_error(msg) {}
 };
 
+// The stream is sound but would inflate beyond the size allowed.
+class EDecompressionTooLarge : public EDecompressionError {
+public:
+    EDecompressionTooLarge() : EDecompressionError("Decompressed text exceeds the allowed size") {}
+};
+
 } // namespace kv
 
 namespace kv {

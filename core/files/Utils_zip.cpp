@@ -71,7 +71,7 @@ void DecompressText(std::string_view bytes, const std::function<void()>& onEmpty
         if (produced == out.size()) {
             if (out.size() >= hardLimit) {
                 out.clear();
-                throw EDecompressionError("Decompressed text exceeds the allowed size");
+                throw EDecompressionTooLarge();
             }
             std::size_t grow = out.size() > hardLimit / 2 ? hardLimit : out.size() * 2;
             out.resize(grow);

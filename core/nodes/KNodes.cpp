@@ -85,19 +85,10 @@ void* TNode::GetRef() { RaiseError(Text(), position_, kErrNoAddress); }
 
 long double TNumericNode::GetNumber() { return *static_cast<long double*>(GetRef()); }
 
-[[noreturn]] static void RangeError(const std::string& source, int pos, long double value, long double low,
-                                    long double high)
-{
-    TErrorState& e = Kv().Err;
-    e.RangeLow = low;
-    e.RangeHigh = high;
-    e.RangeValue = value;
-    RaiseError(source, pos, kErrRange);
-}
 
 void TNumericNode::CheckRange(long double value, long double low, long double high)
 {
-    if (!(low <= value && value <= high)) RangeError(Text(), position_ + 1, value, low, high);
+    if (!(low <= value && value <= high)) RaiseRangeError(Text(), position_ + 1, value, low, high);
 }
 
 void TNumericNode::CheckColor(long double c)
@@ -190,18 +181,23 @@ long double TKeyWord::GetNumber()
 long double GetNumberInRange(TNode* node, long double low, long double high)
 {
     long double v = node->GetNumber();
-    if (!(low <= v && v <= high)) RangeError(node->Text(), node->Position() + 1, v, low, high);
+    if (!(low <= v && v <= high)) RaiseRangeError(node->Text(), node->Position() + 1, v, low, high);
     return v;
 }
 
 void RaiseOutOfRange(const TNode& node, long double v, long double low, long double high)
 {
-    RangeError(node.Text(), node.Position() + 1, v, low, high);
+    RaiseRangeError(node.Text(), node.Position() + 1, v, low, high);
 }
 
 long double GetNumberBetween(TNode* node, long double a, long double b)
 {
     return a <= b ? GetNumberInRange(node, a, b) : GetNumberInRange(node, b, a);
+}
+
+void CheckStringGrowth(uint64_t have, uint64_t add, const std::string& source, int pos)
+{
+    if (!StringGrowthAllowed(have, add)) RaiseError(source, pos, kErrStringTooLong);
 }
 
 int KeyWordIndex(const std::string& source, int pos, const std::string& word, const TStringArr& list)

@@ -315,6 +315,19 @@ long double GetNumberInRange(TNode* node, long double low, long double high);
 [[noreturn]] void RaiseOutOfRange(const TNode& node, long double v, long double low, long double high);
 long double GetNumberBetween(TNode* node, long double a, long double b);
 
+// The longest string: lengths and positions of strings are 32-bit numbers
+// (also in the module stream), so a string holds at most 2^31 - 1 bytes.
+constexpr uint64_t kMaxStringLength = 2147483647u;
+// Whether a string of have bytes may grow by add bytes (limit: the longest
+// string allowed).
+constexpr bool StringGrowthAllowed(uint64_t have, uint64_t add, uint64_t limit = kMaxStringLength)
+{
+    return have <= limit && add <= limit - have;
+}
+// Error 70 ("Too long string") at (source, pos) unless a string of have
+// bytes may grow by add bytes; called before the string grows.
+void CheckStringGrowth(uint64_t have, uint64_t add, const std::string& source, int pos);
+
 // 1-based index of word in list; error 253 at (source, pos) with every entry
 // in double quotes as the expected words when it is not there.
 int KeyWordIndex(const std::string& source, int pos, const std::string& word, const TStringArr& list);

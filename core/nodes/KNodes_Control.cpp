@@ -1,4 +1,5 @@
 #include "core/nodes/KNodes_Control.h"
+#include "core/errors/KStackGuard.h"
 
 #include <cmath>
 
@@ -255,6 +256,8 @@ void TActNode::Execute()
 {
     std::string text;
     Child(0)->GetString(text);
+    // A text that runs this node again recurses like a command calling itself.
+    TRecursionStep step(depth_, Text(), position_);
     ExecuteText(text);
     if (Kv().Err.ErrorPos > 0) RaisePending();
 }
@@ -284,6 +287,7 @@ void TDefineCmd::Execute()
 {
     std::string text;
     Child(0)->GetString(text);
+    TRecursionStep step(depth_, Text(), position_);
     DeclareText(text);
     if (Kv().Err.ErrorPos > 0) RaisePending();
 }

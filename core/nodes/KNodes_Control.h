@@ -66,6 +66,8 @@ class TActNode : public TCommandNode {
 public:
     using TCommandNode::TCommandNode;
     void Execute() override;
+private:
+    int depth_ = 0; // unfinished runs of this node's texts (maxRecursionDepth)
 };
 
 class TQuitNode : public TCommandNode {
@@ -84,6 +86,8 @@ class TDefineCmd : public TCommandNode {
 public:
     using TCommandNode::TCommandNode;
     void Execute() override;
+private:
+    int depth_ = 0; // unfinished runs of this node's texts (maxRecursionDepth)
 };
 
 class TProcessMsgCmd : public TCommandNode {

@@ -2,6 +2,7 @@
 #include "core/objects/KSubprog.h"
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <typeinfo>
 
@@ -154,11 +155,22 @@ TModlObj* Defined(Modl* m, const std::string& name) { return DefinedByName(m, na
     RaiseError(source, pos, kErrRange);
 }
 
+// Whether some item of a is an item of b too: values of two such types mix
+// (types declared in one module with the same item names share the items).
+bool ShareAnItem(const Enum* a, const Enum* b)
+{
+    if (!a || !b) return false;
+    if (a == b) return true;
+    for (int32_t k = 0; k < a->ItemCount(); ++k)
+        if (EnumItm* it = a->Item(k); it && it->IndexIn(b) >= 0) return true;
+    return false;
+}
+
 bool TypesCompatible(const std::vector<Enum*>& l, const std::vector<Enum*>& r)
 {
     for (Enum* a : l)
         for (Enum* b : r)
-            if (SameItems(a, b)) return true;
+            if (ShareAnItem(a, b)) return true;
     return false;
 }
 
@@ -256,13 +268,18 @@ public:
     }
 };
 
+// The types of source and target share items; the value itself must be an
+// item of the target's type.
 class TFEqEnum : public TNode {
 public:
     using TNode::TNode;
     void Execute() override
     {
         EnumItm* it = static_cast<TEVRightNode*>(Child(1))->GetItem();
-        static_cast<TEVLeftNode*>(Child(0))->SetItem(it);
+        auto* target = static_cast<TEVLeftNode*>(Child(0));
+        Enum* t = target->GetEnumType();
+        if (it && t && it->IndexIn(t) < 0) TypeMismatch(Text(), Child(1)->Position(), {t});
+        target->SetItem(it);
     }
 };
 
@@ -362,7 +379,12 @@ public:
         Enum* t = TypeOf(Child(0));
         const long double v = Child(1)->GetNumber();
         const long double c = t->ItemCount();
-        if (c == 0.0L || !std::isfinite(v)) NoItems(Text(), Child(1)->Position() + 1, v);
+        if (c == 0.0L) NoItems(Text(), Child(1)->Position() + 1, v);
+        if (!std::isfinite(v)) {
+            // Every finite number names an item (the count wraps around).
+            const long double most = std::numeric_limits<long double>::max();
+            RaiseRangeError(Text(), Child(1)->Position() + 1, v, -most, most);
+        }
         long double n = std::nearbyint(v);
         if (n > c || n < 1.0L - c) n = std::fmod(n, c);
         const long double k = n >= 1.0L ? n - 1.0L : n + c - 1.0L;
@@ -570,11 +592,12 @@ TNode* NewEnumVarAction(const TSource& text, int& pos, TNode** ch, int n, const 
         if (!v) return nullptr;
         std::vector<Enum*> types;
         v->GetEnumTypes(types);
-        bool found = false;
-        for (Enum* e : types) found = found || e == t || SameItems(e, t);
-        if (!found) TypeMismatch(*text, ch[1]->Position(), {t});
-        TVarDefinitionScope scope;
-        item = v->GetItem();
+        if (!TypesCompatible(types, {t})) TypeMismatch(*text, ch[1]->Position(), {t});
+        {
+            TVarDefinitionScope scope;
+            item = v->GetItem();
+        }
+        if (item && item->IndexIn(t) < 0) TypeMismatch(*text, ch[1]->Position(), {t});
     }
     return new TNewEnumVarNode(text, pos - 1, ch, n, p, t, item);
 }
@@ -665,11 +688,7 @@ TNode* FEqEnumAction(const TSource& text, int& pos, TNode** ch, int n, const TGr
     Enum* t = target->GetEnumType();
     std::vector<Enum*> l;
     source->GetEnumTypes(l);
-    bool ok = false;
-    if (l.size() == 1) ok = SameItems(t, l[0]);
-    else
-        for (Enum* e : l) ok = ok || e == t;
-    if (!ok) TypeMismatch(*text, pos, {t});
+    if (!TypesCompatible(l, {t})) TypeMismatch(*text, pos, {t});
     return Make<TFEqEnum>(text, pos, ch, n, p);
 }
 
@@ -720,12 +739,7 @@ TNode* GetIndexEnumAction(const TSource& text, int& pos, TNode** ch, int n, cons
     if (n != 2 || !dynamic_cast<TEnumTypeNode*>(ch[0])) return nullptr;
     auto* v = dynamic_cast<TEVRightNode*>(ch[1]);
     if (!v) return nullptr;
-    Enum* t = TypeOf(ch[0]);
-    std::vector<Enum*> types;
-    v->GetEnumTypes(types);
-    bool found = false;
-    for (Enum* e : types) found = found || e == t || SameItems(e, t);
-    if (!found) TypeMismatch(*text, ch[1]->Position(), {t});
+    // A value that is no item of the type has the index 0.
     return Make<TGetIndexEnumNode>(text, pos - 1, ch, n, p);
 }
 

@@ -65,10 +65,17 @@ bool TConnectiveNode::ChainValue()
     return r;
 }
 
+// A NaN from operands that are no NaN is an invalid operation (infinity -
+// infinity, infinity * 0, infinity / infinity), except 0 / 0, a division by
+// zero; an infinity from finite operands is the operation's own fault
+// (overflow, or a division by zero).
 void TArithmNode::CheckBasicFault(long double a, long double b, long double r, int code)
 {
-    const bool fault = std::isnan(r) ? !std::isnan(a) && !std::isnan(b) : std::isfinite(a) && std::isfinite(b);
-    if (fault) RaiseError(Text(), position_, code);
+    if (std::isnan(r)) {
+        if (std::isnan(a) || std::isnan(b)) return;
+        RaiseError(Text(), position_, code == kErrDivisionByZero && b == 0.0L ? code : kErrInvalidOperation);
+    }
+    if (std::isfinite(a) && std::isfinite(b)) RaiseError(Text(), position_, code);
 }
 
 long double TPowerNode::Apply(long double a, long double b) { return std::pow(a, b); }
@@ -172,6 +179,7 @@ void TStringsNode::GetString(std::string& out)
     std::string b;
     Child(1)->GetString(b);
     Child(0)->GetString(out);
+    CheckStringGrowth(out.size(), b.size(), Text(), position_);
     out += b;
 }
 
@@ -250,8 +258,10 @@ void TEqsIntNode::Execute()
         Kv().Err.RangeValue = b;
         RaiseError(Text(), position_ + 1, kErrRange);
     }
-    if (static_cast<int>(v.size()) == b - a + 1) target->replace(a - 1, v.size(), v);
-    else target->replace(a - 1, b - a + 1, v);
+    const size_t replaced = static_cast<size_t>(b - a + 1);
+    if (v.size() > replaced) CheckStringGrowth(target->size(), v.size() - replaced, Text(), position_);
+    if (v.size() == replaced) target->replace(a - 1, v.size(), v);
+    else target->replace(a - 1, replaced, v);
 }
 
 // ---- operands

@@ -6,6 +6,7 @@
 
 #include "core/KContext.h"
 #include "core/texts/KColors.h"
+#include "core/texts/Utils_str.h"
 #include "platform/KLocale.h"
 
 namespace kv {
@@ -25,15 +26,20 @@ inline unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 
 
 // The decimal text of a number to 80 bits, correctly rounded, in the C locale
 // whatever the process locale is. Underflow gives the tiny or zero result;
-// overflow and malformed text are refused.
-bool ParseDecimal(const std::string& s, long double& value)
+// malformed text is refused, and so is a number too large for 80 bits
+// (overflow set).
+bool ParseDecimal(const std::string& s, long double& value, bool& overflow)
 {
+    overflow = false;
     if (s.empty()) return false;
     char* end = nullptr;
     errno = 0;
     value = StrToLongDoubleC(s.c_str(), &end);
     if (end != s.c_str() + s.size()) return false;
-    if (errno == ERANGE && std::isinf(value)) return false;
+    if (errno == ERANGE && std::isinf(value)) {
+        overflow = true;
+        return false;
+    }
     return true;
 }
 
@@ -82,7 +88,7 @@ TNode* CheckNumberAction(const TSource& text, int& pos, TNode**, int, const TGra
             value = value * base + digit;
             ++p;
         }
-        if (!std::isfinite(value)) Fail("Invalid number");
+        if (!std::isfinite(value)) RaiseError(t, start, kErrOverflow);
         pos = p;
         return new TNmbNode(text, start, value, LexParam());
     }
@@ -99,7 +105,11 @@ TNode* CheckNumberAction(const TSource& text, int& pos, TNode**, int, const TGra
         while (IsDigit(At(t, p))) ++p;
     }
     long double value = 0.0L;
-    if (!ParseDecimal(t.substr(start - 1, p - start), value)) Fail("Invalid number");
+    bool overflow = false;
+    if (!ParseDecimal(t.substr(start - 1, p - start), value, overflow)) {
+        if (overflow) RaiseError(t, start, kErrOverflow); // 1.2e4932
+        Fail("Invalid number");
+    }
     pos = p;
     return new TNmbNode(text, start, value, LexParam());
 }
@@ -125,50 +135,39 @@ TNode* CheckNameAction(const TSource& text, int& pos, TNode**, int, const TGramm
     return new TStrNode(text, start, std::move(name), LexParam());
 }
 
-namespace {
-
-// Reads a literal opened by quote q at position p (on q); appends its
-// contents to out and returns the position behind the closing quote.
-int ReadLiteral(const std::string& t, int p, char q, std::string& out, bool outer)
-{
-    const int open = p;
-    const char r = q == '\'' ? '"' : '\'';
-    ++p;
-    if (!outer) out += q;
-    for (;;) {
-        unsigned char c = At(t, p);
-        if (p > static_cast<int>(t.size())) RaiseError(t, open, kErrUnclosedString);
-        if (c == static_cast<unsigned char>(q)) {
-            if (!outer) out += q;
-            return p + 1;
-        }
-        if (c == static_cast<unsigned char>(r)) {
-            p = ReadLiteral(t, p, r, out, false);
-            continue;
-        }
-        if (c == '&' && At(t, p + 2) == ';') {
-            unsigned char m = At(t, p + 1);
-            if (m == '\'') { out += "&prime;"; p += 3; continue; }
-            if (m == '"') { out += "&quote;"; p += 3; continue; }
-            if (m == '&') { out += "&amper;"; p += 3; continue; }
-        }
-        out += static_cast<char>(c);
-        ++p;
-    }
-}
-
-} // namespace
-
 TNode* CheckStringAction(const TSource& text, int& pos, TNode**, int, const TGrammarParam&)
 {
     const std::string& t = *text;
     unsigned char c = At(t, pos);
     if (c != '\'' && c != '"') return nullptr;
-    std::string value;
     const int start = pos;
-    int end = ReadLiteral(t, pos, static_cast<char>(c), value, true);
-    pos = end;
+    const size_t open = static_cast<size_t>(pos - 1);
+    const size_t close = QuotedLiteralEnd(t, open);
+    if (close == std::string::npos) RaiseError(t, start, kErrUnclosedString);
+    // The value keeps the quote and ampersand entities in their long form.
+    std::string value;
+    value.reserve(close - open);
+    for (size_t i = open + 1; i < close;) {
+        if (t[i] == '&' && i + 2 < close + 1 && t[i + 2] == ';') {
+            const char m = t[i + 1];
+            const char* entity = m == '\'' ? "&prime;" : m == '"' ? "&quote;" : m == '&' ? "&amper;" : nullptr;
+            if (entity) {
+                value += entity;
+                i += 3;
+                continue;
+            }
+        }
+        value += t[i++];
+    }
+    pos = static_cast<int>(close) + 2;
     return new TStrNode(text, start, std::move(value), LexParam());
+}
+
+TNode* FieldDotAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam&)
+{
+    if (n != 1 || At(*text, pos) != '.' || At(*text, pos + 1) == '.') return nullptr;
+    ++pos;
+    return ch[0];
 }
 
 long double TKvColorNode::GetNumber() { return NamedColors()[index].value; }
@@ -218,6 +217,7 @@ TActionTable LiteralActions()
         {"CheckNumber", &CheckNumberAction},
         {"CheckName", &CheckNameAction},
         {"CheckString", &CheckStringAction},
+        {"FieldDot", &FieldDotAction},
         {"KvColor", &KvColorAction},
         {"getTColor", &GetTColorAction},
     };

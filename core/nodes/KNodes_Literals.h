@@ -29,6 +29,9 @@ int32_t SwapRB(int32_t c);
 TNode* CheckNumberAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p);
 TNode* CheckNameAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p);
 TNode* CheckStringAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p);
+// The "." of a record field after its record (the child, passed on): a "."
+// that is not the first of "..", so that lo..hi after a name is a range.
+TNode* FieldDotAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p);
 TNode* KvColorAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p);
 TNode* GetTColorAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p);
 

@@ -1,6 +1,7 @@
 #include "core/nodes/KNodes_Module.h"
 #include "core/objects/KSubprog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -142,16 +143,67 @@ bool IsExported(Modl& m, TModlObj& obj)
 
 // ---- statements
 
+namespace {
+
+// A command or subprogram that is running now cannot be taken away.
+bool IsRunning(const TModlObj* o)
+{
+    if (auto* c = dynamic_cast<const Cmd*>(o)) return c->Running;
+    if (auto* s = dynamic_cast<const Subprog*>(o)) return s->ActiveCount > 0;
+    return false;
+}
+
+TModlObj* RunningObjectIn(const Modl& m)
+{
+    for (int64_t i = m.NextDefined(0); i <= m.Count(); i = m.NextDefined(i))
+        if (TModlObj* o = m.GetItem(i); IsRunning(o)) return o;
+    return nullptr;
+}
+
+// Error 104 (a command) or 105 (a procedure or function) naming o.
+[[noreturn]] void DeletingRunning(const TModlObj& o, const std::string& source, int pos)
+{
+    Kv().Err.ErrorName = o.Name();
+    RaiseError(source, pos, dynamic_cast<const Cmd*>(&o) ? kErrDeleteRunningCommand : kErrDeleteRunningFunction);
+}
+
+// A statement that would take away or replace a running object, or change
+// the main module, is refused before it changes anything.
+[[noreturn]] void ImpossibleUse(const std::string& what, const std::string& source, int pos)
+{
+    Kv().Err.ErrorName = "\"" + what + "\"";
+    RaiseError(source, pos, kErrImpossibleUse);
+}
+
+} // namespace
+
 void TDeleteNode::Execute()
 {
+    // Every object and module is checked before the first is deleted; one
+    // named twice is deleted once. The main module stays: it is refused.
+    std::vector<void*> refs;
     for (TNode* c : children_) {
-        if (!c) continue;
-        void* ref = c->GetRef();
+        void* ref = c ? c->GetRef() : nullptr;
+        if (!ref || std::find(refs.begin(), refs.end(), ref) != refs.end()) {
+            refs.push_back(nullptr);
+            continue;
+        }
+        refs.push_back(ref);
+        const bool module = dynamic_cast<TModlNode*>(c) != nullptr;
+        if (module && static_cast<Modl*>(ref) == MainModl()) ImpossibleUse(MainModl()->Name(), Text(), c->Position());
+        const TModlObj* running = module ? RunningObjectIn(*static_cast<Modl*>(ref))
+                                         : IsRunning(static_cast<TModlObj*>(ref)) ? static_cast<TModlObj*>(ref)
+                                                                                  : nullptr;
+        if (running) DeletingRunning(*running, Text(), c->Position());
+    }
+    for (size_t i = 0; i < children_.size(); ++i) {
+        TNode* c = children_[i];
+        if (!c || !refs[i]) continue;
         if (dynamic_cast<TModlNode*>(c)) {
-            auto* m = static_cast<Modl*>(ref);
+            auto* m = static_cast<Modl*>(refs[i]);
             if (auto* pm = dynamic_cast<ProjectModule*>(m->Owner())) pm->Discard();
         } else {
-            static_cast<TModlObj*>(ref)->Deactivate();
+            static_cast<TModlObj*>(refs[i])->Deactivate();
         }
     }
 }
@@ -203,6 +255,9 @@ void SpecOf(TNode* spec, Modl*& m, std::string& name, const std::string& source,
     }
 }
 
+// Where a name spec begins.
+int SpecPosition(TNode* spec) { return spec->Count() > 0 && spec->Child(0) ? spec->Child(0)->Position() : spec->Position(); }
+
 } // namespace
 
 void TRenameCopyNode::Execute()
@@ -219,10 +274,22 @@ void TRenameCopyNode::Execute()
         RaiseError(Text(), position_, kErrUnknownName);
     }
     if (sm == tm && sn == tn) return;
+    const bool rename = param_.value == kRename;
+    const char* what = rename ? "rename" : "copy";
+    if (rename && IsRunning(src)) ImpossibleUse(what, Text(), SpecPosition(Child(0)));
+    // An object of that name takes the value when it is of the same kind; one
+    // of another kind is not replaced.
+    if (TModlObj* old = tm->FindAllByName(tn, undefined)) {
+        if (typeid(*old) != typeid(*src)) {
+            Kv().Err.ErrorName = tn;
+            RaiseError(Text(), SpecPosition(Child(1)), kErrDuplicateName);
+        }
+        if (IsRunning(old)) ImpossibleUse(what, Text(), SpecPosition(Child(1)));
+    }
     TModlObj* copy = src->Clone(nullptr);
     copy->SetName(tn);
     tm->Declare(copy);
-    if (param_.value == kRename) src->Deactivate();
+    if (rename) src->Deactivate();
 }
 
 void TRenCopyMdNode::Execute()
@@ -236,11 +303,22 @@ void TRenCopyMdNode::Execute()
     }
     ProjectModule* dst = FindProjectModule(tn);
     auto* mainPm = kv.ModuleList ? kv.ModuleList->mainObject : nullptr;
-    if (dst == src || (dst && dst == mainPm) || (mainPm && tn == mainPm->Name())) return;
-    if (dst) dst->Discard();
+    if (dst == src) return;
+    const bool rename = param_.value == kRename;
+    // The main module is neither replaced nor renamed (it would be left
+    // behind, its objects out of reach), and a module of the target's name
+    // is not replaced either: nothing changes.
+    const std::string mainName = mainPm ? mainPm->Name() : "main";
+    if ((dst && dst == mainPm) || tn == mainName) ImpossibleUse(mainName, Text(), Child(1)->Position());
+    if (rename && src == mainPm) ImpossibleUse(mainName, Text(), Child(0)->Position());
+    if (dst) {
+        kv.Err.ErrorName = tn;
+        RaiseError(Text(), Child(1)->Position(), kErrDuplicateName);
+    }
+    if (rename && src->Module() && RunningObjectIn(*src->Module())) ImpossibleUse("rename", Text(), Child(0)->Position());
     auto* clone = static_cast<ProjectModule*>(src->Clone(kv.ModuleList));
     clone->SetName(tn);
-    if (param_.value == kRename && src != mainPm) {
+    if (rename) {
         const int at = kv.ModuleList->IndexOf(src);
         src->Discard();
         clone->Unlink();
@@ -278,6 +356,7 @@ void TElemNode::Execute()
     target.Clear();
     target.SetShape(kArrString, {1}, {static_cast<int32_t>(texts.size())});
     target.Strings() = std::move(texts);
+    target.MarkStringsSet();
 }
 
 void TCopyToFileCmd::Execute()
@@ -340,6 +419,7 @@ void TModNamesNode::Execute()
     if (names.empty()) return;
     target.SetShape(kArrString, {1}, {static_cast<int32_t>(names.size())});
     target.Strings() = std::move(names);
+    target.MarkStringsSet();
 }
 
 // ---- actions

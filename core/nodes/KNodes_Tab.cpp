@@ -138,6 +138,7 @@ void* ArrayElementAt(TNode& node, uint8_t kind, int64_t flatIndex)
     const size_t count = kind == kArrNumber ? a.Numbers().size() : a.Strings().size();
     if (flatIndex <= 0 || flatIndex > static_cast<int64_t>(count)) RaiseError(node.Text(), node.Position(), kErrIndexCount);
     const size_t i = static_cast<size_t>(flatIndex - 1);
+    if (kind != kArrNumber) a.MarkStringSet(i);
     return kind == kArrNumber ? static_cast<void*>(&a.Numbers()[i]) : &a.Strings()[i];
 }
 
@@ -146,7 +147,18 @@ void* TSLeftArrayNode::GetRef()
     Arrr& a = ArrayOf(Child(0));
     CheckKind(*this, a, kArrString);
     int64_t flat = ArrayFlatIndex(*this, a, 1);
+    a.MarkStringSet(static_cast<size_t>(flat - 1));
     return &a.Strings()[flat - 1];
+}
+
+void TSLeftArrayNode::GetString(std::string& out)
+{
+    Arrr& a = ArrayOf(Child(0));
+    CheckKind(*this, a, kArrString);
+    const int64_t flat = ArrayFlatIndex(*this, a, 1);
+    const size_t i = static_cast<size_t>(flat - 1);
+    if (a.StringUnset(i)) RaiseError(Text(), position_, kErrUndefinedValue);
+    out = a.Strings()[i];
 }
 
 

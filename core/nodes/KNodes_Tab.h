@@ -74,10 +74,13 @@ public:
     using TFixableArrayElement::TFixableArrayElement;
 };
 
+// array, one index per dimension. An element that was never given a value
+// reads as error 76; a reference to it (GetRef) is taken to write it.
 class TSLeftArrayNode : public TSLeftNode {
 public:
     using TSLeftNode::TSLeftNode;
     void* GetRef() override;
+    void GetString(std::string& out) override;
 };
 
 class TSLeftArrayElementNode : public TFixableArrayElement<TSLeftArrayNode, kArrString> {

@@ -84,7 +84,7 @@ void TCmdNode::Execute()
         kv.Err.RangeLow = kv.MaxRecursionDepth;
         RaiseError(Text(), position_, kErrRecursion);
     }
-    CheckNativeStack(Text(), position_);
+    TNestedCall call(Text(), position_, true);
     auto* c = static_cast<Cmd*>(static_cast<TModlObj*>(Child(0)->GetRef()));
     if (!c->Body) {
         CompileCmd(*c);

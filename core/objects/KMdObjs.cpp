@@ -219,7 +219,10 @@ bool Arrr::SetShape(uint8_t kind, const std::vector<int32_t>& low, const std::ve
     high_ = high;
     const auto n = static_cast<size_t>(count);
     if (kind == kArrNumber) numbers_.assign(n, MissingValue());
-    else if (kind == kArrString) strings_.assign(n, std::string());
+    else if (kind == kArrString) {
+        strings_.assign(n, std::string());
+        stringUnset_.assign(n, true);
+    }
     else complexes_.assign(n, TComplexRec{MissingValue(), MissingValue()});
     return true;
 }
@@ -228,6 +231,7 @@ void Arrr::Clear()
 {
     std::vector<long double>().swap(numbers_);
     std::vector<std::string>().swap(strings_);
+    std::vector<bool>().swap(stringUnset_);
     std::vector<TComplexRec>().swap(complexes_);
     low_.clear();
     high_.clear();
@@ -242,6 +246,7 @@ void Arrr::CopyTo(Arrr& target) const
     target.high_ = high_;
     target.numbers_ = numbers_;
     target.strings_ = strings_;
+    target.stringUnset_ = stringUnset_;
     target.complexes_ = complexes_;
 }
 
@@ -258,6 +263,7 @@ void* Arrr::ItemPtr(int64_t i)
 {
     if (DimCount() != 1 || kind_ == kArrComplex || i < 1 || i > ElementCount()) return nullptr;
     if (kind_ == kArrNumber) return &numbers_[static_cast<size_t>(i - 1)];
+    MarkStringSet(static_cast<size_t>(i - 1)); // the address is given out to write through
     return &strings_[static_cast<size_t>(i - 1)];
 }
 
@@ -271,6 +277,7 @@ void* Arrr::ItemPtr2D(int64_t i, int64_t j)
     if (!(p >= 1.0L && p <= static_cast<long double>(count))) return nullptr;
     const int64_t k = i + Extent(1) * (j - 1);
     if (kind_ == kArrNumber) return &numbers_[static_cast<size_t>(k - 1)];
+    MarkStringSet(static_cast<size_t>(k - 1));
     return &strings_[static_cast<size_t>(k - 1)];
 }
 
@@ -356,6 +363,7 @@ void Arrr::LoadFromBuffer(TLoadBuffer& b)
         for (auto& x : numbers_) x = b.ReadExtended();
     } else if (kind == kArrString) {
         for (auto& s : strings_) s = b.ReadString();
+        MarkStringsSet();
     } else {
         for (auto& z : complexes_) {
             z.Re = b.ReadExtended();

@@ -117,6 +117,14 @@ public:
     // The same for element (row, column) of a two-dimensional array.
     void ItemText2D(int64_t column, int64_t row, int width, std::string& out) const;
 
+    // Whether string element i (0-based) was never given a value since the
+    // array got its shape (such an element reads as error 76). Loaded and
+    // copied elements keep what they had; code that fills Strings() whole
+    // calls MarkStringsSet.
+    bool StringUnset(size_t i) const { return stringUnset_.size() == strings_.size() && i < stringUnset_.size() && stringUnset_[i]; }
+    void MarkStringSet(size_t i) { if (i < stringUnset_.size()) stringUnset_[i] = false; }
+    void MarkStringsSet() { std::vector<bool>().swap(stringUnset_); }
+
     // The element blocks (only the one of the array's kind is used).
     std::vector<long double>& Numbers() { return numbers_; }
     std::vector<std::string>& Strings() { return strings_; }
@@ -129,6 +137,7 @@ private:
     std::string ElementText(int64_t pos, int width) const; // pos 1-based, checked by callers
     std::vector<long double> numbers_;
     std::vector<std::string> strings_;
+    std::vector<bool> stringUnset_; // beside strings_, or empty: every string set
     std::vector<TComplexRec> complexes_;
     std::vector<int32_t> low_, high_;
     uint8_t kind_ = kArrNumber;

@@ -151,7 +151,7 @@ void Subprog::Deactivate()
 {
     if (ActiveCount > 0) {
         Kv().Err.ErrorName = Name();
-        RaiseError(std::string(), 1, kErrDeleteRunningCommand);
+        RaiseError(std::string(), 1, kErrDeleteRunningFunction);
     }
     delete Body;
     Body = nullptr;
@@ -211,19 +211,13 @@ namespace {
 std::string RenameWord(const std::string& text, const std::string& from, const std::string& to)
 {
     std::string out;
-    char quote = 0;
     for (size_t i = 0; i < text.size();) {
         const char c = text[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-            out += c;
-            ++i;
-            continue;
-        }
         if (c == '\'' || c == '"') {
-            quote = c;
-            out += c;
-            ++i;
+            const size_t close = QuotedLiteralEnd(text, i);
+            const size_t end = close == std::string::npos ? text.size() : close + 1;
+            out.append(text, i, end - i);
+            i = end;
             continue;
         }
         if (IsWordChar(c) && (i == 0 || !IsWordChar(text[i - 1]))) {

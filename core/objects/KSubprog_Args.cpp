@@ -110,11 +110,42 @@ bool SameNamedType(const TModlObj* a, const TModlObj* b)
 // A procedural argument must have the parameter's heading; the types that
 // the two headings name must agree too, so that a value of one type never
 // reaches a parameter of another.
+// Whether the text at pos is what the start symbol reads (LastParseRecord
+// is kept).
+bool ReadsAs(const TSource& text, int pos, const char* start)
+{
+    TInterpreter& kv = Kv();
+    std::unique_ptr<TProcessRecord> kept = std::move(kv.LastParse);
+    kv.LastParse = std::make_unique<TProcessRecord>();
+    std::unique_ptr<TNode> n(ParseText(text, pos, Start(start)));
+    kv.LastParse = std::move(kept);
+    return n != nullptr;
+}
+
+// Expression functions and functions of numbers give numbers alike: one
+// where the other is expected has another heading (error 124), while a
+// subprogram of another result kind is no argument of this parameter at all.
+const char* OtherHeadingStart(const char* start)
+{
+    const std::string s = start;
+    return s == "Par14" ? "Par9" : s == "Par9" ? "Par14" : nullptr;
+}
+
 TNode* ParseProcArgument(const TSource& text, int& pos, ProcType& expected)
 {
     const char* start = ProcArgumentStart(expected);
     if (!start) AbortParse(*text, pos, kErrSignature);
-    std::unique_ptr<TNode> a(ParseWith(text, pos, start));
+    const int at = pos;
+    TNode* read = ParseText(text, pos, Start(start));
+    if (!read) {
+        if (const char* other = OtherHeadingStart(start); other && ReadsAs(text, at, other)) {
+            // The error is the heading's, not that of the failed reading.
+            Kv().LastParse = std::make_unique<TProcessRecord>();
+            AbortParse(*text, at, kErrSignature);
+        }
+        AbortNestedParse(*text);
+    }
+    std::unique_ptr<TNode> a(read);
     ProcType* got = SignatureOf(a.get());
     if (!got || CompareSignatures(expected.Sig, got->Sig) != 0 || !SameParameterTypes(expected, *got))
         AbortParse(*text, pos, kErrSignature);

@@ -155,7 +155,7 @@ void RunSubprogCall(TNode& node, int& depth, const std::function<void(TFrame&)>&
         kv.Err.RangeLow = kv.MaxRecursionDepth;
         RaiseError(node.Text(), node.Position(), kErrRecursion);
     }
-    CheckNativeStack(node.Text(), node.Position());
+    TNestedCall call(node.Text(), node.Position(), true);
     auto* callee = static_cast<TModlObj*>(node.Child(0)->GetRef());
     if (!callee || typeid(*callee) != typeid(Subprog)) RaiseError(node.Text(), node.Position(), kErrNoAddress);
     auto* s = static_cast<Subprog*>(callee);
@@ -316,7 +316,9 @@ long double RunNumberCall(TNode& node, TCallState& call, Subprog& s)
         kv.Err.RangeLow = kv.MaxRecursionDepth;
         RaiseError(node.Text(), node.Position(), kErrRecursion);
     }
-    CheckNativeStack(node.Text(), node.Position());
+    // Counted among the nested calls (return ends it; the stack guard names
+    // how deep the calls nest).
+    TNestedCall nested(node.Text(), node.Position(), true);
     const size_t n = static_cast<size_t>(node.Count() - 1);
     if (__builtin_expect(n != s.ArgumentSlots.size(), 0)) RaiseError(node.Text(), node.Position(), kErrOpenParenExpected);
     TFrame* caller = kv.CurrentFrame;
@@ -377,6 +379,11 @@ public:
     using TCommandNode::TCommandNode;
     void Execute() override
     {
+        // Outside every command and subprogram there is nothing to return from.
+        if (Kv().ReturnableCalls <= 0) {
+            Kv().Err.ErrorName = "\"return\"";
+            RaiseError(Text(), position_, kErrImpossibleUse);
+        }
         RaiseError(Text(), position_, kErrReturn);
     }
 };

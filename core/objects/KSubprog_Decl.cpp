@@ -412,6 +412,15 @@ bool InBody()
     return kv.CurrentSubprog && kv.CurrentModule == kv.CurrentSubprog->Locals();
 }
 
+// Locals belong to the bodies of procedures and functions: elsewhere a local
+// declaration is error 137 at its name.
+bool LocalAllowed(const TSource& text, TNode** ch, int n)
+{
+    if (InBody()) return true;
+    Kv().Err.ErrorName = "\"local\"";
+    RaiseError(*text, n > 0 && ch[0] ? ch[0]->Position() : 1, kErrImpossibleUse);
+}
+
 // Runs on each execution: sets the local's slot from its initial value.
 class TLocalInitNode : public TCommandNode {
 public:
@@ -478,7 +487,8 @@ TNode* LocalWithValue(const TSource& text, TNode** ch, const TGrammarParam& p, S
 // local NAME = VALUE; parameter kKindNumber or kKindString.
 TNode* SubpLocalAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != 2 || !InBody()) return nullptr;
+    if (n != 2) return nullptr;
+    LocalAllowed(text, ch, n);
     SubPrgVar* v = NewLocal(text, ch[0], p.value == kKindString ? kKindString : kKindNumber, nullptr);
     return LocalWithValue(text, ch, p, *v);
 }
@@ -486,7 +496,8 @@ TNode* SubpLocalAction(const TSource& text, int&, TNode** ch, int n, const TGram
 // local NAME = true or false (the TBooleanWord of the second child).
 TNode* SubpLocalBoolAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam&)
 {
-    if (n < 1 || !InBody()) return nullptr;
+    if (n < 1) return nullptr;
+    LocalAllowed(text, ch, n);
     SubPrgVar* v = NewLocal(text, ch[0], kKindBoolean, nullptr);
     TGrammarParam q;
     q.value = n > 1 && ch[1]->Param().value == kWordTrue ? kWordTrue : kWordFalse;
@@ -501,7 +512,8 @@ TNode* SubpLocalBoolAction(const TSource& text, int&, TNode** ch, int n, const T
 // local NAME = Array[...] of ...: parameter 1 numbers, 2 strings, 3 complex.
 TNode* SubpLocalArrAction(const TSource& text, int& pos, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != 2 || !InBody()) return nullptr;
+    if (n != 2) return nullptr;
+    LocalAllowed(text, ch, n);
     const int arrayKind = ArrayKindOfParam(p.value);
     const int kind = arrayKind == kArrString ? kKindStringArray : arrayKind == kArrComplex ? kKindComplexArray : kKindNumberArray;
     SubPrgVar* v = NewLocal(text, ch[0], kind, nullptr);
@@ -521,7 +533,8 @@ TNode* SubpLocalArrAction(const TSource& text, int& pos, TNode** ch, int n, cons
 // local NAME = Table.
 TNode* SubpLocalTablAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n < 1 || !InBody()) return nullptr;
+    if (n < 1) return nullptr;
+    LocalAllowed(text, ch, n);
     SubPrgVar* v = NewLocal(text, ch[0], kKindTable, nullptr);
     const int from = ch[0]->Position();
     for (int i = 0; i < n; ++i) {
@@ -534,7 +547,8 @@ TNode* SubpLocalTablAction(const TSource& text, int&, TNode** ch, int n, const T
 // local NAME = TYPE, TYPE(item) or another enumeration value.
 TNode* SubpLocalEnumVarAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != 2 || !InBody()) return nullptr;
+    if (n != 2) return nullptr;
+    LocalAllowed(text, ch, n);
     Enum* type = nullptr;
     {
         TVarDefinitionScope scope;
@@ -550,7 +564,8 @@ TNode* SubpLocalEnumVarAction(const TSource& text, int&, TNode** ch, int n, cons
 // local NAME = COMPLEX VALUE.
 TNode* SubpLocalComplAction(const TSource& text, int&, TNode** ch, int n, const TGrammarParam& p)
 {
-    if (n != 2 || !InBody() || !HooksOf(kKindComplex)) return nullptr;
+    if (n != 2 || !HooksOf(kKindComplex)) return nullptr;
+    LocalAllowed(text, ch, n);
     SubPrgVar* v = NewLocal(text, ch[0], kKindComplex, nullptr);
     return LocalWithValue(text, ch, p, *v);
 }

@@ -41,7 +41,8 @@ std::unique_ptr<TNode> ParseExpression(const std::string& text, const char* star
     // An error that an action raised stays; only a plain parse failure
     // becomes left-over text.
     const TErrorState& e = Kv().Err;
-    const bool actionError = e.ErrorPos > 0 && e.ErrorCode != kErrSyntax && e.ErrorCode != kErrParseFailed;
+    const bool actionError = (e.ErrorPos > 0 && e.ErrorCode != kErrSyntax && e.ErrorCode != kErrParseFailed) ||
+                             (!root && LastParseRecord().tooDeep);
     if (!actionError && pos <= static_cast<int>(text.size())) SetError(text, pos, kErrLeftOver);
     return root;
 }
@@ -208,16 +209,15 @@ void AddValueFamily(TValueFamily family)
 bool EvaluateValue(const std::string& text, std::string& shown)
 {
     shown.clear();
-    if (text.empty()) {
-        // Nothing to read: the number 0, as EvaluateText has it.
-        shown = NumberToText(0.0L);
-        return true;
-    }
     TInterpreter& kv = Kv();
     kv.Err.ErrorPos = 0;
     TSource src = MakeSource(text);
     int pos = 1;
     std::unique_ptr<TNode> root(ParseSource(src, pos, Start("Calculate")));
+    // An empty text is no value: the syntax error of the reading, with what
+    // was expected. A text nested too deeply for the parser is that error
+    // however else it might be read.
+    if (text.empty() || (!root && LastParseRecord().tooDeep)) return false;
     const bool whole = pos > static_cast<int>(text.size());
     if (root && kv.Err.ErrorPos <= 0 && whole) return ShowValue(*root, shown);
 

@@ -37,6 +37,7 @@ constexpr TActionName kActionNames[] = {
     {"CheckNumber", 1},
     {"CheckName", 1},
     {"CheckString", 1},
+    {"FieldDot", 1},
     {"KvColor", 1},
     {"getTColor", 1},
     {"Power", 1},

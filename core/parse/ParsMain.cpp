@@ -4,6 +4,7 @@
 #include <charconv>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "core/KContext.h"
@@ -219,7 +220,10 @@ int LoadGrammarBytes(const std::string& bytes)
                     } else {
                         node.param.value = ival;
                     }
-                    if (node.name.empty()) node.name = actionName;
+                    if (node.name.empty()) {
+                        node.name = actionName;
+                        node.unnamed = true;
+                    }
                 }
             }
             ++count;
@@ -319,7 +323,7 @@ public:
     {
         if (++d_ > kMaxParseDepth || NativeStackLow()) {
             --d_;
-            throw ESyntaxError("Error: text nested too deeply");
+            throw ETooDeep();
         }
     }
     ~TDepthGuard() { --d_; }
@@ -488,7 +492,7 @@ void BuildExpected(TProcessRecord& rec)
     const int count = std::min(rec.count, kMaxFailed);
     for (int i = 0; i < count; ++i) {
         TMetaNode* n = rec.failed[i];
-        if (!n || std::find(rec.failed.begin(), rec.failed.begin() + i, n) != rec.failed.begin() + i)
+        if (!n || n->unnamed || std::find(rec.failed.begin(), rec.failed.begin() + i, n) != rec.failed.begin() + i)
             continue;
         std::string text;
         if (!n->name.empty()) {
@@ -516,6 +520,13 @@ TNode* ParseText(const TSource& text, int& pos, TMetaNode* start)
     TInterpreter& kv = Kv();
     auto rec = std::make_unique<TProcessRecord>();
     if (pos < 1) pos = 1;
+    // Positions are ints: a text of 2^31 - 1 bytes or more is not read.
+    if (text->size() >= static_cast<size_t>(std::numeric_limits<int>::max())) {
+        rec->errorPos = 1;
+        rec->message = "Error: text too long";
+        kv.LastParse = std::move(rec);
+        return nullptr;
+    }
     TParser p(text, pos, *rec);
     TNode* root = nullptr;
     bool adopted = false;
@@ -549,6 +560,7 @@ TNode* ParseText(const TSource& text, int& pos, TMetaNode* start)
         moveResults(*rec);
         rec->message = e.what();
         rec->noMatch = dynamic_cast<const ENoMatch*>(&e) != nullptr;
+        rec->tooDeep = dynamic_cast<const ETooDeep*>(&e) != nullptr;
         if (rec->errorPos < 0) rec->errorPos = p.Pos();
     } catch (const ETransError&) {
         TProcessRecord& nested = *kv.LastParse;

@@ -50,6 +50,10 @@ struct TMetaNode {
     std::string_view literal;          // 's'
     TGrammarParam param;               // 'f'
     std::span<const uint16_t> args;    // 'f': the numbers of its argument graph nodes
+    // 'f': the file gave the action no display name (name is then the action
+    // name); such an action, a routine of the player, is not listed among the
+    // expected items of a failed parse.
+    bool unnamed = false;
 
     bool IsArgument(const TMetaNode* n) const;
 };
@@ -129,6 +133,8 @@ struct TProcessRecord {
     // True when the parse failed because the text matched no alternative
     // (message "Invalid symbol"), not because an action refused it.
     bool noMatch = false;
+    // True when the text nested too deeply for the parser (ETooDeep).
+    bool tooDeep = false;
     bool ownsCreated = false;           // true after a failed parse: the record frees them
 
     TProcessRecord() : failed(kMaxFailed, nullptr) {}

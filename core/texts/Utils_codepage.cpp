@@ -240,6 +240,24 @@ std::string Utf8ToAnsi(std::string_view text, CodePage cp, char replacement) {
     return out;
 }
 
+bool Utf8ToAnsiExact(std::string_view text, CodePage cp, std::string& out, char32_t& bad, std::size_t& at) {
+    out.clear();
+    out.reserve(text.size());
+    std::size_t i = 0;
+    at = 0;
+    while (i < text.size()) {
+        ++at;
+        char32_t u = 0;
+        int b = NextUtf8(text, i, u) ? UnicodeToAnsiChar(u, cp) : -1;
+        if (b < 0) {
+            bad = u ? u : 0xFFFD;
+            return false;
+        }
+        out += static_cast<char>(b);
+    }
+    return true;
+}
+
 std::string AnsiToOemText(std::string_view text, CodePage cp) {
     static const ByteMap k1252 = MakeMap(kCp1252, kCp850);
     static const ByteMap k1251 = MakeMap(kCp1251, kCp866);

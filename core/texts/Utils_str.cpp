@@ -172,6 +172,23 @@ std::size_t LineBreakFrom(std::string_view t, std::size_t i) {
 
 } // namespace
 
+std::size_t QuotedLiteralEnd(std::string_view text, std::size_t open) {
+    const std::size_t n = text.size();
+    if (open >= n) return std::string_view::npos;
+    const char q = text[open];
+    std::size_t i = open + 1;
+    while (i < n) {
+        if (IsEntityAt(text, i)) {
+            i += 3;
+        } else if (text[i] == q) {
+            return i;
+        } else {
+            ++i;
+        }
+    }
+    return std::string_view::npos;
+}
+
 void ScanQuoteState(std::string_view text, char& openQuote, char& otherQuote, int& depth) {
     std::size_t i = 0;
     const std::size_t n = text.size();
@@ -192,10 +209,7 @@ void ScanQuoteState(std::string_view text, char& openQuote, char& otherQuote, in
             i += 3;
         } else {
             if (ch == openQuote) {
-                --depth;
-                std::swap(openQuote, otherQuote);
-            } else if (ch == otherQuote) {
-                ++depth;
+                depth = 0;
                 std::swap(openQuote, otherQuote);
             }
             ++i;
@@ -259,25 +273,10 @@ void CompactSourceText(std::string& text) {
     while (i < n) {
         char ch = text[i];
         if (ch == '\'' || ch == '"') {
-            char open = ch, other = ch == '\'' ? '"' : '\'';
-            int depth = 1;
-            out += text[i++];
-            while (i < n && depth > 0) {
-                if (IsEntityAt(text, i)) {
-                    out.append(text, i, 3);
-                    i += 3;
-                    continue;
-                }
-                char c = text[i++];
-                out += c;
-                if (c == open) {
-                    --depth;
-                    std::swap(open, other);
-                } else if (c == other) {
-                    ++depth;
-                    std::swap(open, other);
-                }
-            }
+            const std::size_t close = QuotedLiteralEnd(text, i);
+            const std::size_t end = close == std::string::npos ? n : close + 1;
+            out.append(text, i, end - i);
+            i = end;
             lastBlank = false;
         } else if (ch == '/' && i + 1 < n && text[i + 1] == '/') {
             // The comment ends at its line feed (a lone CR also ends a line).

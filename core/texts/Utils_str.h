@@ -126,10 +126,17 @@ std::string RemoveBlanksOutsideQuotes(std::string_view text);
 // Outside single-quoted literals every run of blanks becomes one " "; a run
 // at the end of the text is removed.
 std::string SqueezeBlanksOutsideQuotes(std::string_view text);
-// Walks program text with the literal rules of the language and updates the
-// state: depth 0 is outside any literal; openQuote is the quote that closes
-// the innermost literal, otherQuote the one that would open a nested one.
-// Outside literals "//" skips to the end of its line.
+// The literal rule of program text: a literal opened by ' or " ends at the
+// next quote of the same kind; the other kind of quote is an ordinary
+// character inside it ("it's", 'say "hi"'), and an entity of three
+// characters (&, any character, ;) is taken whole, so "&';" does not end a
+// literal in single quotes. The index of the closing quote of the literal
+// whose opening quote is at index open, or npos when the text ends first.
+std::size_t QuotedLiteralEnd(std::string_view text, std::size_t open);
+// Walks program text with the literal rule above and updates the state:
+// depth 0 is outside literals, 1 inside one; openQuote is the quote that
+// closes it (the two quotes are exchanged when it closes). Outside literals
+// "//" skips to the end of its line.
 void ScanQuoteState(std::string_view text, char& openQuote, char& otherQuote, int& depth);
 // Removes each "//" comment up to, not including, the line break that ends
 // it (CR LF, LF or CR), unless it stands inside a string literal.
@@ -140,7 +147,7 @@ void RemoveBlankLines(std::string& text);
 // Program text on one line: leading blanks deleted, each run of blanks
 // outside literals becomes one " ", "//" comments removed (the line feed
 // that ends one becomes a blank), a blank at the end removed. Literals
-// (with nested literals of the other quote and entities) stay unchanged.
+// (QuotedLiteralEnd) stay unchanged.
 void CompactSourceText(std::string& text);
 
 // ------------------------------------------------ entities and menu texts --
@@ -178,6 +185,11 @@ int UnicodeToAnsiChar(char32_t u, CodePage codePage);
 // malformed UTF-8 bytes become `replacement`.
 std::string AnsiToUtf8(std::string_view text, CodePage codePage);
 std::string Utf8ToAnsi(std::string_view text, CodePage codePage, char replacement = '?');
+// The same without replacements: false at the first character that the
+// code page cannot hold (or the first malformed byte, bad = 0xFFFD); bad is
+// its code point and at its 1-based position among the characters. out then
+// holds the text before it.
+bool Utf8ToAnsiExact(std::string_view text, CodePage codePage, std::string& out, char32_t& bad, std::size_t& at);
 
 // ANSI <-> OEM of the whole text: Windows-1252 <-> code page 850, or
 // Windows-1251 <-> code page 866. Characters the target lacks become '?'.

@@ -63,7 +63,7 @@ TEST(Literals, NumberFailures)
         {"0(2)102", "Figure out of range", 2},
         {"1e+", "Invalid number", 0},
         {"1e", "Invalid number", 0},
-        {"1e99999", "Invalid number", 0},
+        {"1e99999", "", 89}, // too large for 80 bits: an overflow
     };
     for (const auto& c : cases) {
         LexResult r = Lex(&CheckNumberAction, c.text);
@@ -123,7 +123,10 @@ TEST(Literals, Strings)
         {"\"abc\" x", "abc", 6},
         {"'say \"hi\" now'", "say \"hi\" now", 15},
         {"\"say 'here' ok\"", "say 'here' ok", 16},
-        {"'a \"b 'c' d\" e'", "a \"b 'c' d\" e", 16},
+        {"'a \"b 'c' d\" e'", "a \"b ", 8}, // a literal ends at the next quote of its kind
+        {"\"it's\"", "it's", 7},
+        {"\"it's\" + \"that's\"", "it's", 7},
+        {"'\"' + '\"'", "\"", 4},
         {"'&';'", "&prime;", 6},
         {"'&\";'", "&quote;", 6},
         {"'&&;'", "&amper;", 6},
@@ -138,7 +141,7 @@ TEST(Literals, Strings)
         EXPECT_EQ(r.pos, c.stop) << c.text;
     }
     // Unclosed: error 112 at the opening quote of the literal still open.
-    struct Bad { const char* text; int at; } bad[] = {{"'abc", 1}, {"'a \"b", 4}, {"x", 0}};
+    struct Bad { const char* text; int at; } bad[] = {{"'abc", 1}, {"'a \"b", 1}, {"\"it's", 1}, {"'&';", 1}, {"x", 0}};
     for (const auto& b : bad) {
         LexResult r = Lex(&CheckStringAction, b.text);
         EXPECT_EQ(r.node, nullptr);

@@ -116,6 +116,26 @@ public:
     long double cell;
 };
 
+TEST_F(NodesTest, StringsGrowOnlyUpTo2To31Minus1Bytes)
+{
+    const uint64_t most = kMaxStringLength;
+    EXPECT_EQ(most, 2147483647u);
+    EXPECT_TRUE(StringGrowthAllowed(most - 1, 1));
+    EXPECT_TRUE(StringGrowthAllowed(0, most));
+    EXPECT_FALSE(StringGrowthAllowed(most, 1));
+    EXPECT_FALSE(StringGrowthAllowed(1, most));
+    // No wrap-around of the sum.
+    EXPECT_FALSE(StringGrowthAllowed(2, std::numeric_limits<uint64_t>::max()));
+    EXPECT_FALSE(StringGrowthAllowed(std::numeric_limits<uint64_t>::max(), 0));
+    EXPECT_TRUE(StringGrowthAllowed(5, 5, 10));
+    EXPECT_FALSE(StringGrowthAllowed(5, 6, 10));
+    // The refusal is error 70 where the growth was asked for.
+    EXPECT_NO_THROW(CheckStringGrowth(most - 10, 10, "s + t", 3));
+    EXPECT_THROW(CheckStringGrowth(most - 10, 11, "s + t", 3), EKivrelError);
+    EXPECT_EQ(Kv().Err.ErrorCode, 70);
+    EXPECT_EQ(Kv().Err.ErrorPos, 3);
+}
+
 TEST_F(NodesTest, ColoursAreCheckedAndRoundedTiesToEven)
 {
     struct Case { long double v; int code; int32_t colour; } cases[] = {

@@ -81,11 +81,12 @@ start KExpression = Inner ;
     EXPECT_EQ(Expected(), std::vector<std::string>({"number", "\"(\"", "\"[\""}));
 }
 
-TEST_F(ParserTest, ActionWithoutDisplayNameIsListedByItsActionName)
+TEST_F(ParserTest, ActionWithoutDisplayNameIsNotListed)
 {
-    Load("Inner = CheckNumber() ;\nstart KExpression = Inner ;\n");
+    // The name of a routine of the player means nothing to the user.
+    Load("Inner = CheckNumber() | \"(\" ;\nstart KExpression = Inner ;\n");
     Parse("x");
-    EXPECT_EQ(Expected(), std::vector<std::string>({"CheckNumber"}));
+    EXPECT_EQ(Expected(), std::vector<std::string>({"\"(\""}));
 }
 
 TEST_F(ParserTest, NumberedNamesComeFromTheLocalizedSymbolNames)

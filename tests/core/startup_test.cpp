@@ -17,7 +17,7 @@ namespace {
 TEST(StartUp, EveryVocabularyNameHasARoutine)
 {
     EXPECT_EQ(StartSymbolNames().size(), 45u);
-    EXPECT_EQ(ActionNames().size(), 729u);
+    EXPECT_EQ(ActionNames().size(), 730u); // with FieldDot, the "." of record fields
     for (const auto& a : ActionNames()) EXPECT_NE(ActionRoutine(a.name), nullptr) << a.name;
     EXPECT_EQ(ActionRoutine("NoSuchAction"), nullptr);
 }

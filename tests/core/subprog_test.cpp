@@ -153,7 +153,8 @@ TEST_F(SubprogTest, DeactivatingARunningSubprogramIsRefused)
     ASSERT_TRUE(ExecuteText("delete p"));
     Declare("procedure p() import kill; kill _procedure");
     EXPECT_FALSE(ExecuteText("p()"));
-    EXPECT_EQ(Kv().Err.ErrorCode, 104);
+    EXPECT_EQ(Kv().Err.ErrorCode, 105); // a running procedure or function
+    EXPECT_EQ(Kv().Err.ErrorName, "p");
     EXPECT_TRUE(Sub("p")->IsDefined());
 }
 

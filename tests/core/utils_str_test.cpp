@@ -436,7 +436,7 @@ TEST(ProgramText, BlankFunctions) {
         {StripLineComments, "StripComments", "s = '//x' // y\nz", "s = '//x' \nz"},
         {StripLineComments, "StripComments", "x='a // b' // c\nd", "x='a // b' \nd"},
         {StripLineComments, "StripComments", "s = \"a'b'c//\" // q", "s = \"a'b'c//\" "},
-        {StripLineComments, "StripComments", "s = \"it's\" // q", "s = \"it's\" // q"}, // an unmatched quote nests
+        {StripLineComments, "StripComments", "s = \"it's\" // q", "s = \"it's\" "}, // the other quote is a character
         {StripLineComments, "StripComments", "x='a\"b\"c' // k", "x='a\"b\"c' "},
         {StripLineComments, "StripComments", "'&';' // c", "'&';' "}, // an entity does not close the literal
         {StripLineComments, "StripComments", "a//c\rb", "a\rb"},
@@ -453,7 +453,8 @@ TEST(ProgramText, BlankFunctions) {
         {CompactSourceText, "Compact", "x//c\ny", "x y"},
         {CompactSourceText, "Compact", "x // c\n\n   y", "x y"},
         {CompactSourceText, "Compact", "'a \"b  c\" d'  e", "'a \"b  c\" d' e"},
-        {CompactSourceText, "Compact", "\"a  'b  \"c  \"' \"  z", "\"a  'b  \"c  \"' \" z"},
+        {CompactSourceText, "Compact", "\"a  'b  \"c  \"' \"  z", "\"a  'b  \"c \"' \" z"},
+        {CompactSourceText, "Compact", "s = \"it's\"   // c\n  t = 'x'", "s = \"it's\" t = 'x'"},
         {CompactSourceText, "Compact", "'&';  x'  y", "'&';  x' y"},
         {CompactSourceText, "Compact", "s = 'a // b'  // c", "s = 'a // b'"},
         {CompactSourceText, "Compact", "'open  literal", "'open  literal"},
@@ -483,7 +484,7 @@ TEST(ProgramText, ScanQuoteState) {
         {"abc", 0, 0},
         {"x = 'abc", 1, '\''},
         {"x = \"abc", 1, '"'},
-        {"'a\"b", 2, '"'},          // the other quote nests
+        {"'a\"b", 1, '\''},         // the other quote is a character inside
         {"'a\"b\"c", 1, '\''},
         {"'a\"b\"c'", 0, '"'},      // closed; the quotes were exchanged on the way out
         {"'&';", 1, '\''},          // an entity is skipped whole

@@ -44,10 +44,11 @@ TEST(KvrunEnums, AssignmentsComparisonsAndBooleans)
         {{"-d", kVars, "-e", "if b and not f then raise('b') _if"}, "", "error 152 at 31: b\n", 1},
         {{"-d", kVars, "-e", "b = {1 > 2}; if b then raise('t') else raise('f') _if"}, "", "error 152 at 50: f\n", 1},
         {{"-d", kVars, "-e", "f = true; if f then raise('now true') _if"}, "", "error 152 at 38: now true\n", 1},
-        // values of another type
-        {{"-d", kVars, "-e", "c = yellow"}, "", "error 253 at 11: expected enumeration variable of type \"main::Color\" to the left from cursor, \"main::red\", \"main::green\", \"main::blue\"\n", 1},
-        {{"-d", kVars, "-e", "if c = yellow then _if"}, "", "error 253 at 15: expected enumeration variable of type \"main::Color\" to the left from cursor, \"main::red\", \"main::green\", \"main::blue\"\n", 1},
-        {{"-d", kVars, "-x", "enumIndex(Light, c)"}, "", "error 253 at 18: expected enumeration variable of type \"main::Light\" to the left from cursor, \"main::green\", \"main::yellow\"\n", 1},
+        // Values of a type that shares an item (green) with Color: they mix,
+        // but Color holds only its own items.
+        {{"-d", kVars, "-e", "c = yellow"}, "", "error 253 at 5: expected enumeration variable of type \"main::Color\" to the left from cursor, \"main::red\", \"main::green\", \"main::blue\"\n", 1},
+        {{"-d", kVars, "-e", "if c = yellow then raise('equal') else raise('unequal') _if"}, "", "error 152 at 56: unequal\n", 1},
+        {{"-d", kVars, "-x", "enumIndex(Light, c)", "-e", "c = green", "-x", "enumIndex(Light, c)"}, " 0\n 1\n", "", 0},
     });
 }
 

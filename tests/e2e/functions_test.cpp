@@ -48,10 +48,9 @@ TEST(ExprFunctions, Recursion)
          "error 102 at 156: Function or command is called through itself more then  10 times\n", 1},
         {{"-d", kDecl, "-x", "forever(1)"}, "",
          "error 102 at 258: Function or command is called through itself more then  1000 times\n", 1},
-        // A limit beyond what the native stack holds still ends with 102.
-        {{"-d", kDecl, "-e", "maxRecursionDepth = 100000000", "-x", "forever(1)"}, "",
-         "error 102 at 258: Function or command is called through itself more then  1E+8 times\n", 1},
     });
+    // A limit beyond what the native stack holds still ends with 102.
+    kvtest::CheckStoppedByStack({"-d", kDecl, "-e", "maxRecursionDepth = 100000000", "-x", "forever(1)"});
 }
 
 TEST(ExprFunctions, ArgumentErrors)

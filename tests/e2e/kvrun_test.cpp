@@ -162,7 +162,9 @@ TEST(Kvrun, DeclarationAndElementErrors)
         {WithDecl({"-x", "grid(2)"}), "", "error 18 at 7: Parameter must be in [ 0 .. 1 ], but is equal to 2\n", 1},
         {WithDecl({"-x", "nothing"}), "", "error 1 at 8: Invalid symbol; expected \"::\", known name\n", 1},
         {WithDecl({"-x", "s * 2"}), "", "error 2 at 3: Invalid symbol\n", 1},
-        {WithDecl({"-d", std::string(KV_TEST_DATA) + "/decl.kv"}), "", "error 6 at 47: Duplicate name: \"x\"\n", 1},
+        // Of several files, the one with the error is named.
+        {WithDecl({"-d", std::string(KV_TEST_DATA) + "/decl.kv"}), "",
+         "kvrun: " + std::string(KV_TEST_DATA) + "/decl.kv: error 6 at 47: Duplicate name: \"x\"\n", 1},
         {WithDecl({"-e", "x = 1\nx = 2"}), "", "error 2 at 7: Invalid symbol\n", 1},
     });
 }
@@ -223,7 +225,7 @@ TEST(Kvrun, StatusesReachTheirLoopThroughActAndCalls)
         {{"-d", d, "-x", "twice(21)"}, " 42\n", "", 0},
         {{"-d", d, "-e", "act('break')"}, "", "error 11 at 1: Break error: Cycle not found.\n", 1},
         {{"-d", d, "-e", "leave()"}, "", "error 11 at 1: Break error: Cycle not found.\n", 1},
-        {{"-d", d, "-e", "act('return')"}, "", "error 138 at 6: \n", 1},
+        {{"-d", d, "-e", "act('return')"}, "", "error 137 at 6: Impossible use \"return\"\n", 1},
         {{"-d", d, "-e", "try act('continue') onException x = 99 _try"}, "",
          "error 136 at 1: Continue error: Cycle not found.\n", 1},
     });
@@ -287,8 +289,9 @@ TEST(Kvrun, CopyRenameDeleteAndLists)
          "main::Geometry::Shop::Inner::\n", "", 0},
         {WithModules({"-e", "rename module Shop to Store; listModules() to names", "-x", "names[3]", "-x", "Store::tax"}),
          "Store::\n 0.2\n", "", 0},
-        {WithModules({"-e", "rename module Shop to main; copy module main to Copy", "-x", "Copy::x", "-x", "x"}),
-         " 5\n 5\n", "", 0},
+        // The main module is not replaced; a copy of it is a module of its own.
+        {WithModules({"-e", "rename module Shop to main"}), "", "error 137 at 23: Impossible use \"main\"\n", 1},
+        {WithModules({"-e", "copy module main to Copy", "-x", "Copy::x", "-x", "x"}), " 5\n 5\n", "", 0},
         {WithModules({"-e", "delete x, Geometry", "-x", "Shop::price", "-x", "x"}), " 3\n",
          "error 1 at 2: Invalid symbol; expected \"::\", known name\n", 1},
         {WithModules({"-e", "delete Geometry", "-x", "Geometry::pi2"}), "", "error 2 at 11: Invalid symbol\n", 1},

@@ -40,8 +40,10 @@ TEST(LargePrograms, FortyThousandDeclarations)
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     // The last name is still known as a duplicate.
-    r = RunProgram(KV_KVRUN, {"-d", decl, "-d", Write(dir, "again.kv", "v39999 = 1")});
-    EXPECT_EQ(r.err, "error 6 at 1: Duplicate name: \"v39999\"\n");
+    const std::string again = Write(dir, "again.kv", "v39999 = 1");
+    r = RunProgram(KV_KVRUN, {"-d", decl, "-d", again});
+    // Among several files, the message names the one of the error.
+    EXPECT_EQ(r.err, "kvrun: " + again + ": error 6 at 1: Duplicate name: \"v39999\"\n");
     EXPECT_EQ(r.status, 1);
 }
 

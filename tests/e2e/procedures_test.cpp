@@ -53,8 +53,6 @@ TEST(Procedures, Errors)
     Check({
         {{"-d", kDecl, "-e", "forever(1)"}, "",
          "error 102 at 547: Function or command is called through itself more then  1000 times\n", 1},
-        {{"-d", kDecl, "-e", "maxRecursionDepth = 100000000; forever(1)"}, "",
-         "error 102 at 547: Function or command is called through itself more then  1E+8 times\n", 1},
         {{"-d", kDecl, "-e", "swap a"}, "", "error 139 at 6: Expected \"(\"\n", 1},
         {{"-d", kDecl, "-e", "swap(a)"}, "", "error 141 at 7: Expected \",\"\n", 1},
         {{"-d", kDecl, "-e", "swap(a, b, n)"}, "", "error 140 at 10: Expected \")\"\n", 1},
@@ -70,6 +68,8 @@ TEST(Procedures, Errors)
           "-e", "p(q)", "-x", "main::q"},
          " 7\n", "", 0},
     });
+    // A limit beyond what the native stack holds still ends with 102.
+    kvtest::CheckStoppedByStack({"-d", kDecl, "-e", "maxRecursionDepth = 100000000; forever(1)"});
 }
 
 TEST(Procedures, ArrayAndTableParameters)
@@ -78,7 +78,9 @@ TEST(Procedures, ArrayAndTableParameters)
     Check({
         // Arrays and tables are passed by reference, also on to another call.
         {{"-d", arr, "-e", "fill(v, 5)", "-x", "v[5]", "-x", "addUp(v, 5)", "-x", "sumVia(v, 3)"}, " 25\n 55\n 14\n", "", 0},
-        {{"-d", arr, "-e", "name(names, 2)", "-x", "names[2] + '|' + names[1] + '|'"}, "n||\n", "", 0},
+        {{"-d", arr, "-e", "name(names, 2)", "-x", "names[2] + '|'"}, "n|\n", "", 0},
+        // An element that was never set cannot be read.
+        {{"-d", arr, "-e", "name(names, 2)", "-x", "names[2] + '|' + names[1] + '|'"}, "", "error 76 at 18: Undefined value\n", 1},
         {{"-d", arr, "-x", "tval(t, 0.5)"}, " 0\n", "", 0},
         {{"-d", arr, "-e", "fill(names, 1)"}, "", "error 1 at 11: Invalid symbol; expected \"::\", \".\", number array\n", 1},
         {{"-d", arr, "-e", "fill(v, 6)"}, "", "error 18 at 214: Parameter must be in [ 1 .. 5 ], but is equal to 6\n", 1},

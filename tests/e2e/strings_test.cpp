@@ -98,8 +98,10 @@ TEST(KvrunStrings, ArrayExtentsAndBounds)
          " 63\n 4\n", "", 0},
         {{"-d", kData, "-e", "fill; extent(a, 2) = 2", "-x", "a[1, 3]"}, "",
          "error 18 at 7: Parameter must be in [ 1 .. 2 ], but is equal to 3\n", 1},
-        {{"-d", kData, "-e", "names[3] = 'c'; extent(names) = 2; extent(names) = 3", "-x", "'[' + names[3] + ']'"},
-         "[]\n", "", 0},
+        // An element that growth adds has no value yet (also where a
+        // shrinking removed one); the kept elements keep theirs.
+        {{"-d", kData, "-e", "names[1] = 'a'; names[3] = 'c'; extent(names) = 2; extent(names) = 3", "-x", "'[' + names[1] + ']'", "-x", "'[' + names[3] + ']'"},
+         "[a]\n", "error 76 at 7: Undefined value\n", 1},
         {{"-d", kData, "-e", "extent(a, 1) = 0"}, "",
          "error 149 at 13: Array length for each of dimensions cannot be less then 1\n", 1},
         {{"-d", kData, "-x", "extent(a, 3)"}, "", "error 18 at 12: Parameter must be in [ 1 .. 2 ], but is equal to 3\n", 1},

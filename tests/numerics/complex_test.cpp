@@ -176,6 +176,10 @@ TEST(ComplexTest, FailedDivisionGivesTheSentinelWithoutAFault) {
       {{0.0L, 0.0L}, {0.0L, 0.0L}},
       {{kInf, 1.0L}, {kInf, 0.0L}},
       {{std::numeric_limits<long double>::quiet_NaN(), 0.0L}, {1.0L, 1.0L}},
+      // Divisors without a value, in one part or both.
+      {{1.0L, 1.0L}, {std::numeric_limits<long double>::quiet_NaN(), std::numeric_limits<long double>::quiet_NaN()}},
+      {{1.0L, 1.0L}, {-kInf, std::numeric_limits<long double>::quiet_NaN()}},
+      {{1.0L, 1.0L}, {std::numeric_limits<long double>::quiet_NaN(), 2.0L}},
   };
   for (const auto &c : cases) {
     std::feclearexcept(FE_ALL_EXCEPT);

@@ -29,4 +29,22 @@ inline void Check(const std::vector<Case>& cases)
     }
 }
 
+// A recursion that only the native stack stops: error 102 whose message
+// names how deep the calls nested then (a number that depends on the build:
+// above 1000, below the limit of 10^8 that the run sets). Where the stack
+// ran low depends on the build too.
+inline void CheckStoppedByStack(const std::vector<std::string>& args)
+{
+    auto r = RunProgram(KV_KVRUN, args);
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(r.err.rfind("error 102 at ", 0), 0u) << r.err;
+    const std::string head = "Function or command is called through itself more then  ";
+    const size_t at = r.err.find(head);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const long depth = std::stol(r.err.substr(at + head.size()));
+    EXPECT_GT(depth, 1000) << r.err;
+    EXPECT_LT(depth, 100000000) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.find(" times")), " times\n") << r.err;
+}
+
 } // namespace kvtest
