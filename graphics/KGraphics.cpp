@@ -2,6 +2,7 @@
 
 #include "graphics/KNodes_Figure.h"
 #include "graphics/KNodes_GraphQuery.h"
+#include "graphics/KNodes_Plot.h"
 #include "graphics/KPcx.h"
 
 namespace kv {
@@ -11,6 +12,7 @@ namespace {
 TActionTable GraphicsActions()
 {
     TActionTable t;
+    AppendActions(t, PlotActions());
     AppendActions(t, FigureActions());
     AppendActions(t, GraphQueryActions());
     return t;

@@ -11,6 +11,8 @@
 // application's start command ends, and the picture is then one of the
 // whole screen; with KIVREL_SCREENSHOT_GRAPH=1 the current graph shows a
 // sample graph in the picture.
+// KIVREL_GRAPH_PICTURE=FILE.png saves the current graph, drawn afresh, when
+// the application's start command ends (graphics/qt/KGraphPicture.h).
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>

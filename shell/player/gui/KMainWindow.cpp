@@ -29,6 +29,7 @@
 #include "core/KForms.h"
 #include "core/files/Utils_file.h"
 #include "core/texts/Utils_str.h"
+#include "graphics/qt/KGraphPicture.h"
 #include "graphics/qt/KKivrelGraphWidget.h"
 #include "platform/KDialogs.h"
 #include "platform/KSettings.h"
@@ -557,6 +558,7 @@ void TK_player::StopTimeOut() { back_->TimeOutTimer()->stop(); }
 
 void TK_player::StartCommandEnded()
 {
+    SaveGraphPictureOnRequest();
     for (const std::string& title : WatchesAtEnd) back_->OpenWatchWindow(title);
 }
 
