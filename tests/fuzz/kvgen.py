@@ -581,7 +581,9 @@ def t_for(gen, out, ctx, depth):
 
 
 def t_sleep(gen, out, ctx, depth):
-    out += ["sleep", "(", "1", ")"]
+    # One token that no mutation touches: a number made extreme would make
+    # the program wait for hours.
+    out.append(Guarded("sleep(1)"))
 
 
 def t_integral(gen, out, ctx, depth, word="integral"):
