@@ -39,7 +39,7 @@ TEST_F(Vocabulary, CoreAndLibraryActionsAreBuilt)
 
 TEST_F(Vocabulary, MergedActionsShareTheirFactory)
 {
-    // The name of the specification's action, and the one whose factory
+    // The name of the grammar's action, and the one whose factory
     // serves it: element lookup finds parameters and locals, the family
     // filters accept their frame slots, the callee filters accept procedural
     // parameters.
