@@ -632,21 +632,16 @@ TNode* FEqvAction(const TSource& t, int& pos, TNode** ch, int n, const TGrammarP
 namespace {
 
 // The cell of a string variable or of a string parameter or local, or
-// nullptr for any other node.
-std::string* StringCell(TNode* n)
+// nullptr for any other node; taken to read, an unset array element behind
+// a reference is error 76 (taken to write, it becomes set).
+std::string* StringCell(TNode* n, bool toRead)
 {
     const std::type_info& t = typeid(*n);
     if (t == typeid(TSLeftVar)) return static_cast<TSLeftVar*>(n)->Cell();
-    if (t == typeid(TLocalStrNode)) return static_cast<TLocalStrNode*>(n)->Cell();
-    return nullptr;
-}
-
-// The same cell taken to read (an unset element behind a reference is 76).
-std::string* StringCellToRead(TNode* n)
-{
-    const std::type_info& t = typeid(*n);
-    if (t == typeid(TSLeftVar)) return static_cast<TSLeftVar*>(n)->Cell();
-    if (t == typeid(TLocalStrNode)) return static_cast<TLocalStrNode*>(n)->ReadCell();
+    if (t == typeid(TLocalStrNode)) {
+        auto* local = static_cast<TLocalStrNode*>(n);
+        return toRead ? local->ReadCell() : local->Cell();
+    }
     return nullptr;
 }
 
@@ -673,8 +668,8 @@ public:
         TNode* concat = children_[1];
         std::string tail;
         concat->Child(1)->GetString(tail);
-        std::string* from = StringCellToRead(concat->Child(0));
-        std::string* to = StringCell(children_[0]);
+        std::string* from = StringCell(concat->Child(0), true);
+        std::string* to = StringCell(children_[0], false);
         CheckStringGrowth(from->size(), tail.size(), concat->Text(), concat->Position());
         if (from == to) {
             to->append(tail);
