@@ -25,7 +25,8 @@ are kept in the output folder with the command line that repeats it, and
 the script exits with status 1.
 
 Programs are kept from running for a long time by design, not by the time
-limit: loops carry a counter that ends them after 20 passes, the ranges of
+limit: loops (for loops too, whose body may set the variable back) carry a
+counter that ends them after 20 passes, the ranges of
 for, sum, product, integral and root are small literals or names that no
 statement changes, sleep waits 1 ms,
 and the numbers of the programs are at most 100 apart from a few extreme
@@ -401,6 +402,20 @@ class Generator:
 
     def gen(self, node, out, ctx, depth):
         kind = node[0]
+        if kind in ("seq", "lit") and not ctx.get("slow") and self.first_literal(node) in SLOW:
+            # A slow statement (seconds under the sanitizers), however the
+            # grammar reaches it: in a loop it becomes sleep(1); elsewhere
+            # its first word is guarded, and a program that holds it is not
+            # mutated (a swapped loop end could move it into a loop).
+            if ctx.get("repeated"):
+                t_sleep(self, out, ctx, depth)
+                return
+            start = len(out)
+            ctx["slow"] = True
+            self.gen(node, out, ctx, depth)
+            ctx["slow"] = False
+            out[start] = Guarded(out[start])
+            return
         if kind == "lit":
             out.append(node[1])
         elif kind == "empty":
@@ -413,8 +428,6 @@ class Generator:
             lit = self.first_literal(alt)
             if lit in TEMPLATES:
                 TEMPLATES[lit](self, out, ctx, depth)
-            elif lit in SLOW and ctx.get("repeated"):
-                t_sleep(self, out, ctx, depth)
             else:
                 self.gen(alt, out, ctx, depth)
         elif kind == "opt":
@@ -575,7 +588,9 @@ def t_for(gen, out, ctx, depth):
     out += ["for", gen.rng.choice(NAMES["num"]), "=", small(gen), "..", small(gen)]
     if gen.rng.random() < 0.4:
         out += ["step", gen.rng.choice(["0.5", "1", "-1", "0.25", "2"])]
-    out.append("do")
+    # A body may set the loop variable back (a procedure that assigns it),
+    # and the passes go on from there: the counter ends such a loop too.
+    out += ["do", Guarded("_g = _g + 1; if _g > 20 then break _if"), ";"]
     loop_body(gen, out, ctx, depth)
     out.append("_for")
 
@@ -648,6 +663,8 @@ SPECIAL_RULES = {"While": t_while, "Do": t_do, "For": t_for, "ExprFunctionDecl":
 
 def mutate(rng, toks, long_chains):
     toks = list(toks)
+    if any(isinstance(tk, Guarded) and tk.split(" ", 1)[0] in SLOW for tk in toks):
+        return toks
     for _ in range(rng.choice([1, 1, 1, 2, 3])):
         free = [i for i, tk in enumerate(toks) if not isinstance(tk, Guarded)]
         if not free:
